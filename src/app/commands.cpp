@@ -1,0 +1,68 @@
+#include "app/commands.h"
+
+#include <cstdio>
+
+namespace vyk::app {
+
+namespace {
+
+int RunHelp(const std::vector<std::string>&) {
+  PrintUsage();
+  return 0;
+}
+
+int RunVersion(const std::vector<std::string>&) {
+  PrintVersion();
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"--help", "", "show this help and exit", RunHelp},
+      {"--version", "", "show the version and exit", RunVersion},
+  };
+  return commands;
+}
+
+void PrintUsage() {
+  std::printf(
+      "Usage: vyksms-console [SWITCH]...\n"
+      "       vyksms-console COMMAND [ARGUMENT]...\n"
+      "Configure, control and watch the Vyk SMS/MMS Gateway Lite Edition services.\n"
+      "\n"
+      "One-shot switches (letter case ignored; each must be a whole argument):\n"
+      "  /STOPSERVICE, -STOPSERVICE        stop both services\n"
+      "  /STARTSERVICE, -STARTSERVICE      start both services\n"
+      "  /RESTARTSERVICE, -RESTARTSERVICE  restart both services\n"
+      "  /INSTALLSERVICE, /I, -I           install (or re-configure) and start both services\n"
+      "  /REMOVESERVICE, /R, -R            stop and remove both services\n"
+      "  /QUIET, /Q, -Q                    no result box after installing or removing\n"
+      "  /DELETEDATADIR, -DELETEDATADIR    delete the private data directory (asks first)\n"
+      "  /MODEMTEST, -MODEMTEST            run the GPRS connection test of MODEMTEST.INI\n"
+      "  /WIZARD, -WIZARD                  run the setup wizard first\n"
+      "\n"
+      "Commands:\n");
+  for (const Command& c : Commands())
+    std::printf("  %-28s %s\n", (std::string(c.name) + (*c.usage ? " " : "") + c.usage).c_str(),
+                c.summary);
+  std::printf(
+      "\n"
+      "The data directory is /var/lib/vyksms/ unless VYKSMS_DATA_DIR names another.\n");
+}
+
+void PrintVersion() {
+  std::printf("vyksms-console (Vyk SMS/MMS Gateway Lite Edition) v2010.01.27\n");
+}
+
+std::optional<int> RunCommand(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].rfind("--", 0) != 0) return std::nullopt;
+  for (const Command& c : Commands())
+    if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+  std::fprintf(stderr, "vyksms-console: unknown option '%s'\nTry 'vyksms-console --help'.\n",
+               args[0].c_str());
+  return 2;
+}
+
+}  // namespace vyk::app

@@ -1,0 +1,77 @@
+#include "app/interaction.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace vyk {
+
+namespace {
+Interaction* g_port = nullptr;
+
+Interaction& TerminalPort() {
+  static std::unique_ptr<Interaction> port = MakeTerminalInteraction();
+  return *port;
+}
+
+Answer ShowBox(std::string_view text, Icon icon, Buttons buttons, bool foreground) {
+  Message m;
+  m.text = std::string(text);
+  m.icon = icon;
+  m.buttons = buttons;
+  m.foreground = foreground;
+  return Ui().Show(m);
+}
+}  // namespace
+
+Interaction& Ui() { return g_port ? *g_port : TerminalPort(); }
+void SetUi(Interaction* port) { g_port = port; }
+
+ScopedUi::ScopedUi(Interaction& port) : previous_(g_port) { g_port = &port; }
+ScopedUi::~ScopedUi() { g_port = previous_; }
+
+Answer ShowError(std::string_view text, bool foreground) {
+  return ShowBox(text, Icon::Error, Buttons::Ok, foreground);
+}
+Answer ShowInfo(std::string_view text, bool foreground) {
+  return ShowBox(text, Icon::Information, Buttons::Ok, foreground);
+}
+Answer Ask(std::string_view text, Buttons buttons, bool foreground) {
+  return ShowBox(text, Icon::Question, buttons, foreground);
+}
+
+bool StartDetached(const std::string& program, const std::string& argument,
+                   const std::string& workingDirectory) {
+  // A double fork leaves no child to reap: the grandchild is adopted by init.
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
+    int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str()),
+                            const_cast<char*>(argument.c_str()), nullptr};
+    ::execvp(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace vyk

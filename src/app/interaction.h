@@ -1,0 +1,93 @@
+// The user-interaction port. Every message box, question, wait cursor, wait dialog,
+// viewer start and system "open" of the core goes through it, so the core runs without a
+// display: the windows implement it with Qt, runs without a display use the terminal, and
+// tests script it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vyk {
+
+// Title of every message box unless a caller names another.
+inline constexpr const char* kProductTitle = "Vyk SMS/MMS Gateway Lite Edition (v2010.01.27)";
+
+enum class Icon { None, Error, Information, Question, Warning };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+struct Message {
+  std::string text;
+  std::string title = kProductTitle;
+  Icon icon = Icon::None;
+  Buttons buttons = Buttons::Ok;
+  bool owned = false;        // shown over the caller's window (otherwise no owner)
+  bool foreground = false;   // brought to the foreground
+  bool taskModal = false;    // blocks every window of the program
+  int defaultButton = 1;     // 1-based
+};
+
+class Interaction {
+ public:
+  virtual ~Interaction() = default;
+
+  // Shows a message box and returns the button pressed.
+  virtual Answer Show(const Message& message) = 0;
+
+  // Wait cursor around a long operation; calls nest.
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+
+  // The small modeless wait dialog with its caption and text.
+  virtual void ShowWaitDialog(std::string_view caption, std::string_view text) = 0;
+  virtual void CloseWaitDialog() = 0;
+
+  // Starts the text viewer on a file without waiting; false when it could not start.
+  virtual bool OpenInViewer(const std::string& path) = 0;
+  // Asks the desktop to open a file with its default application, without waiting.
+  virtual bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) = 0;
+  // Shows the details of a received MMS (its header file's full path), modally.
+  virtual void ShowMmsDetails(const std::string& headerPath) = 0;
+};
+
+// The port of this process. Until one is set, the terminal port serves.
+Interaction& Ui();
+void SetUi(Interaction* port);
+
+// Sets a port for the life of the object and puts the previous one back afterwards.
+class ScopedUi {
+ public:
+  explicit ScopedUi(Interaction& port);
+  ~ScopedUi();
+  ScopedUi(const ScopedUi&) = delete;
+  ScopedUi& operator=(const ScopedUi&) = delete;
+
+ private:
+  Interaction* previous_;
+};
+
+// Shorthands for the common boxes (no owner, product title).
+Answer ShowError(std::string_view text, bool foreground = false);
+Answer ShowInfo(std::string_view text, bool foreground = false);
+Answer Ask(std::string_view text, Buttons buttons = Buttons::YesNo, bool foreground = false);
+
+// Brackets a scope with the wait cursor.
+class WaitCursor {
+ public:
+  WaitCursor() { Ui().BeginWaitCursor(); }
+  ~WaitCursor() { Ui().EndWaitCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The terminal port: messages go to standard error with their title; a question is asked
+// on the terminal when standard input is one, otherwise it is answered No (or Cancel when
+// there is no No) and says so. Viewers are started with xdg-open.
+std::unique_ptr<Interaction> MakeTerminalInteraction();
+
+// Starts a program detached (not waited for); false when it could not be started.
+bool StartDetached(const std::string& program, const std::string& argument,
+                   const std::string& workingDirectory = {});
+
+}  // namespace vyk

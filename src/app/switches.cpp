@@ -1,0 +1,75 @@
+#include "app/switches.h"
+
+#include "app/interaction.h"
+#include "companion/directories.h"
+#include "config/fileops.h"
+#include "config/text.h"
+
+namespace vyk::app {
+
+namespace {
+
+struct Row {
+  Switch which;
+  std::vector<std::string> texts;
+};
+
+const std::vector<Row>& Table() {
+  static const std::vector<Row> rows = {
+      {Switch::Quiet, {"-QUIET", "/QUIET", "/Q", "-Q"}},
+      {Switch::StopService, {"-STOPSERVICE", "/STOPSERVICE"}},
+      {Switch::StartService, {"-STARTSERVICE", "/STARTSERVICE"}},
+      {Switch::RestartService, {"-RESTARTSERVICE", "/RESTARTSERVICE"}},
+      {Switch::InstallService, {"-INSTALLSERVICE", "/INSTALLSERVICE", "/I", "-I"}},
+      {Switch::RemoveService, {"-REMOVESERVICE", "/REMOVESERVICE", "/R", "-R"}},
+      {Switch::DeleteDataDir, {"-DELETEDATADIR", "/DELETEDATADIR"}},
+      {Switch::ModemTest, {"-MODEMTEST", "/MODEMTEST"}},
+      {Switch::Wizard, {"-WIZARD", "/WIZARD"}},
+  };
+  return rows;
+}
+
+Message SwitchBox(std::string text, Icon icon) {
+  Message m;
+  m.text = std::move(text);
+  m.icon = icon;
+  m.foreground = true;
+  return m;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SwitchTexts(Switch s) {
+  for (const Row& r : Table())
+    if (r.which == s) return r.texts;
+  static const std::vector<std::string> none;
+  return none;
+}
+
+bool HasSwitch(const std::vector<std::string>& args, Switch s) {
+  for (const std::string& a : args)
+    for (const std::string& t : SwitchTexts(s))
+      if (config::EqualNoCase(a, t)) return true;
+  return false;
+}
+
+void DeleteDataDirectory() {
+  std::string privateDir = companion::PrivateDataDirectory();
+  std::string programDir = companion::RealProgramDirectory();
+  if (config::EqualNoCase(privateDir, programDir)) return;
+  Message q = SwitchBox("Delete Configuration files for VykSMS?", Icon::Question);
+  q.buttons = Buttons::YesNo;
+  if (Ui().Show(q) == Answer::Yes) config::RemoveTree(privateDir);
+}
+
+std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args) {
+  const bool quiet = HasSwitch(args, Switch::Quiet);
+  (void)quiet;  // used by the install and remove rows
+  if (HasSwitch(args, Switch::DeleteDataDir)) {
+    DeleteDataDirectory();
+    return 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vyk::app

@@ -1,0 +1,80 @@
+// Directory operations of libvykaccounts.so.
+//
+// The program-data and private data directories are one directory on this platform:
+// $VYKSMS_DATA_DIR when it is set (tests and demos run in a directory of their own),
+// otherwise /var/lib/vyksms/. The real program directory is the directory of the running
+// executable. Each value is worked out once and kept for the rest of the process.
+#include "companion/vykaccounts.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr const char* kDefaultDataDirectory = "/var/lib/vyksms/";
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+const std::string& DataDirectory() {
+  static const std::string dir = [] {
+    const char* env = std::getenv("VYKSMS_DATA_DIR");
+    std::string d = WithSlash(env && *env ? env : kDefaultDataDirectory);
+    // Create the directory (and its parents) when missing: group-shared with the
+    // services, never open to other users.
+    for (size_t pos = 1; pos < d.size(); ++pos) {
+      if (d[pos] != '/') continue;
+      std::string part = d.substr(0, pos);
+      if (::mkdir(part.c_str(), 02770) == 0) ::chmod(part.c_str(), 02770);
+    }
+    return d;
+  }();
+  return dir;
+}
+
+const std::string& ProgramDirectory() {
+  static const std::string dir = [] {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string("./");
+    std::string exe(buf, static_cast<size_t>(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+  }();
+  return dir;
+}
+
+void Fill(char* buffer, const std::string& value) {
+  if (!buffer) return;
+  std::strncpy(buffer, value.c_str(), VYK_PATH_BUFFER - 1);
+  buffer[VYK_PATH_BUFFER - 1] = '\0';
+}
+
+std::mutex g_iniMutex;
+std::string g_smsIni;
+
+}  // namespace
+
+extern "C" {
+
+void GetProgramDataDirectory(char* buffer) { Fill(buffer, DataDirectory()); }
+void GetPrivateDataDirectory(char* buffer) { Fill(buffer, DataDirectory()); }
+void GetRealProgramDirectory(char* buffer) { Fill(buffer, ProgramDirectory()); }
+
+void SMSIniSetFilename(const char* path) {
+  std::lock_guard lock(g_iniMutex);
+  g_smsIni = path ? path : "";
+}
+
+const char* SMSIniGetFilename(void) {
+  std::lock_guard lock(g_iniMutex);
+  return g_smsIni.c_str();
+}
+
+}  // extern "C"

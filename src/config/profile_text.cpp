@@ -1,0 +1,89 @@
+#include "config/profile_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vyk::config::profile_text {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\x1a';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool NextLine(std::string_view text, std::size_t pos, Line& line) {
+  if (pos >= text.size()) return false;
+  std::size_t end = pos;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  std::size_t next = end;
+  if (next < text.size()) {
+    if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n')
+      next += 2;
+    else
+      next += 1;
+  }
+  line = {pos, end, next};
+  return true;
+}
+
+bool ParseSectionHeader(std::string_view line, std::string_view& name) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i >= line.size() || line[i] != '[') return false;
+  std::size_t close = line.rfind(']');
+  if (close == std::string_view::npos || close <= i) return false;
+  name = Trim(line.substr(i + 1, close - i - 1));
+  return true;
+}
+
+KeyLine ParseKeyLine(std::string_view line) {
+  KeyLine k;
+  std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) {
+    k.name = Trim(line);
+    return k;
+  }
+  k.name = Trim(line.substr(0, eq));
+  k.value = Trim(line.substr(eq + 1));
+  k.hasValue = true;
+  return k;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace vyk::config::profile_text

@@ -1,0 +1,45 @@
+// A user-interaction port for tests: answers are given in order, and every message,
+// wait-cursor change, viewer start and "open" is recorded for assertions.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/interaction.h"
+
+namespace vyk::test {
+
+class ScriptedInteraction final : public Interaction {
+ public:
+  // Answers for the next questions, used in order. A box with a single button gets that
+  // button; a question with no scripted answer left fails the test and is answered No
+  // (or Cancel when the box has no No).
+  void Script(std::vector<Answer> answers);
+
+  Answer Show(const Message& message) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void ShowWaitDialog(std::string_view caption, std::string_view text) override;
+  void CloseWaitDialog() override;
+  bool OpenInViewer(const std::string& path) override;
+  bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) override;
+  void ShowMmsDetails(const std::string& headerPath) override;
+
+  std::vector<Message> messages;            // every box, in order
+  std::vector<std::string> viewerPaths;     // OpenInViewer
+  std::vector<std::string> openedPaths;     // OpenWithSystem
+  std::vector<std::string> detailsPaths;    // ShowMmsDetails
+  std::vector<std::string> waitDialogs;     // "caption|text" of each wait dialog shown
+  int waitDepth = 0;                        // wait cursor nesting now
+  int waitCursorCount = 0;                  // BeginWaitCursor calls
+  int waitDialogsOpen = 0;
+
+  // The texts of every box, in order (handy for EXPECT_THAT).
+  std::vector<std::string> Texts() const;
+
+ private:
+  std::deque<Answer> answers_;
+};
+
+}  // namespace vyk::test
