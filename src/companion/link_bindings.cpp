@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "companion/directories.h"
+
 namespace vyk::companion {
 
 namespace {
@@ -76,10 +78,18 @@ const Exports* Bind(Binding<Exports>& b, const char* file) {
   std::lock_guard lock(g_mutex);
   if (b.state == State::kUntried) {
     b.state = State::kAbsent;
-    // By name, the dynamic loader searches the standard path, including the executable's
-    // run path ($ORIGIN), so that a library installed beside the Console is found.
-    std::string path = g_directory.empty() ? file : g_directory + "/" + file;
-    if (void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    void* library = nullptr;
+    if (!g_directory.empty()) {
+      library = ::dlopen((g_directory + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    } else {
+      // By name, the dynamic loader searches the standard path, including the executable's
+      // run path ($ORIGIN). The loader takes the run path from the object that calls it, which
+      // is not the executable when the call is intercepted (as sanitizers do), so the
+      // executable's own directory is tried by hand after that.
+      library = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+      if (!library) library = ::dlopen((RealProgramDirectory() + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (library) {
       if (LookupRequired(library, b.exports)) {
         b.library = library;
         b.state = State::kBound;

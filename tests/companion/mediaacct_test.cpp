@@ -27,21 +27,28 @@ bool Named(size_t offset) {
   return offset < 207 || (offset >= 267 && offset < 317);
 }
 
-// Puts a record straight into a table, as the MMSC service would keep one with settings of
-// its own in the bytes the Console does not name.
-void Plant(const char* table, const MmscAccountRecord& r) {
+// Runs one statement on the accounts database as the MMSC service would, with the record's
+// name and bytes bound to ?1 and ?2 when given.
+void Execute(const std::string& sql, const MmscAccountRecord* r = nullptr) {
   std::string path = vyk::test::CompanionDataDirectory() + "/accounts.db";
   sqlite3* db = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
   sqlite3_busy_timeout(db, 5000);
-  std::string sql = std::string("INSERT OR REPLACE INTO ") + table + "(name, record) VALUES(?1, ?2)";
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
-  sqlite3_bind_text(st, 1, r.AccountName, -1, SQLITE_TRANSIENT);
-  sqlite3_bind_blob(st, 2, &r, sizeof r, SQLITE_TRANSIENT);
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sqlite3_errmsg(db);
+  if (r) {
+    sqlite3_bind_text(st, 1, r->AccountName, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st, 2, r, sizeof *r, SQLITE_TRANSIENT);
+  }
   EXPECT_EQ(SQLITE_DONE, sqlite3_step(st));
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// Puts a record straight into a table, as the MMSC service would keep one with settings of
+// its own in the bytes the Console does not name.
+void Plant(const char* table, const MmscAccountRecord& r) {
+  Execute(std::string("INSERT OR REPLACE INTO ") + table + "(name, record) VALUES(?1, ?2)", &r);
 }
 
 MmscAccountRecord WithServiceBytes(MmscAccountRecord r) {
@@ -58,6 +65,7 @@ class MmscAccounts : public ::testing::Test {
     // Make sure the database and its tables exist and start without these names.
     ASSERT_TRUE(VASPDeleteUser("anna"));
     ASSERT_TRUE(VASPDeleteUser("ben"));
+    Execute("DELETE FROM mmsc_routes");
   }
 };
 
