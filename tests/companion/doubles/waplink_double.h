@@ -29,8 +29,8 @@ void WapLinkDouble_SetAllocateResult(intptr_t handle);
 // What WSPRasDial returns: 0 up and gateway answered, 1 gateway unreachable, 600..799 a
 // dial-up error, anything else a failed connection.
 void WapLinkDouble_SetDialResult(int result);
-// What ModemGetCIDForAPN returns: for the first lookup (flag 0), for an assignment (flag 1),
-// and for every later lookup.
+// What ModemGetCIDForAPN returns: for the first lookup (flag 0) after this call, for an
+// assignment (flag 1), and for every later lookup.
 void WapLinkDouble_SetCidAnswers(unsigned firstLookup, unsigned assign, unsigned secondLookup);
 // What ModemDriverUpdateInitStrings returns.
 void WapLinkDouble_SetUpdateInitStrings(int result);
