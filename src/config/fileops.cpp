@@ -136,7 +136,15 @@ int OpenShared(const std::string& path, int flags) {
 bool CreateSharedDirectory(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (::mkdir(p.c_str(), kDirectoryMode) == 0) ApplySharedAccess(p, true);
+  if (::mkdir(p.c_str(), kDirectoryMode) == 0) {
+    // By path, not through a descriptor: under a strict umask the new directory may not be
+    // readable by its creator until its mode is set.
+    gid_t gid = SharedGroup();
+    if (gid != kNoGroup && ::lchown(p.c_str(), static_cast<uid_t>(-1), gid) != 0) {
+      // not a member of the group: keep ours
+    }
+    ::chmod(p.c_str(), kDirectoryMode);
+  }
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
