@@ -12,17 +12,19 @@
 namespace vyk::test {
 
 inline const std::string& ProcessDataDir() {
-  static const std::string dir = [] {
+  // Kept on the heap for the whole run: the removal at exit runs after static destructors.
+  static const std::string* const dir = [] {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vykdata.XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) ::abort();
     ::setenv("VYKSMS_DATA_DIR", tmpl.c_str(), 1);
+    auto* path = new std::string(tmpl + "/");
     ::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(ProcessDataDir(), ec);
     });
-    return tmpl + "/";
+    return path;
   }();
-  return dir;
+  return *dir;
 }
 
 }  // namespace vyk::test
