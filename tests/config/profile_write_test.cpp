@@ -49,7 +49,7 @@ const std::vector<Reference>& References() {
        {{"S", "k", "one"}, {"S", "other", kNull}, {"S", "k", kNull}}},  // every k of [S] goes
       {"duplicate_sections", {{"s", kNull, kNull}, {"T", "u", "2"}}},   // every [S] goes
       {"before_first_section", {{"A", "a", "2"}, {"A", "b", "3"}}},
-      {"comments_in_section", {{"A", "n", "2"}, {"B", "x", "1"}}},
+      {"comments_in_section", {{"A", "n", "2"}, {"A", "bare", "now"}, {"B", "x", "1"}}},
       {"header_only", {{"A", "a", "1"}}},
       {"new_file",
        {{"App1", "key1", "string1"}, {"App1", "key2", "string2"}, {"App1", "key3", "string3"},
