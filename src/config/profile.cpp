@@ -64,20 +64,14 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
 
 // A value as a C buffer of `capacity` characters receives it from the profile calls: up to
 // the first NUL, without a matching pair of quotes around it, at most capacity - 1
-// characters. (Like those calls, the closing quote is cut only when the buffer could hold
-// the value up to it.)
+// characters.
 std::string CopyEntry(std::string_view value, std::size_t capacity) {
   value = value.substr(0, value.find('\0'));
-  char quote = 0;
   if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') &&
-      value.back() == value.front()) {
-    quote = value.front();
-    value.remove_prefix(1);
-  }
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
   std::size_t limit = capacity == 0 ? value.size() : capacity - 1;
-  std::string out(value.substr(0, std::min(limit, value.size())));
-  if (quote && (capacity == 0 || capacity >= value.size()) && !out.empty()) out.pop_back();
-  return out;
+  return std::string(value.substr(0, std::min(limit, value.size())));
 }
 
 bool HasLineBreakOrNul(std::string_view s) {
@@ -186,7 +180,6 @@ unsigned ParseProfileInt(std::string_view s) {
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view defaultValue,
                               std::size_t capacity) {
-  if (capacity == 1) return {};
   section = Trim(section);
   key = Trim(key);
   std::string text;

@@ -82,6 +82,8 @@ const ReadCase kReadCases[] = {
     {"SMSGW", "Modem1", "d", 4, "My "},
     {"SMSGW", "Modem1", "d", 1, ""},
     {"SMSGW", "Quoted", "d", 5, "  sp"},
+    {"SMSGW", "Quoted", "d", 11, "  spaced  "},         // quotes do not count against the buffer
+    {"SMSGW", "Quoted", "d", 10, "  spaced "},
     {"Missing", "Modem1", "default", 4, "def"},
 };
 
