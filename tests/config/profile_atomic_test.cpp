@@ -70,6 +70,7 @@ TEST(ProfileAtomic, WriterKilledAtRandomMomentsLeavesOldOrNewFile) {
     ASSERT_GE(now, last) << "round " << round;
     last = now;
   }
+  RecordProperty("generations", static_cast<int>(last));
   EXPECT_GT(last, 0);  // the writers did get somewhere
 }
 
