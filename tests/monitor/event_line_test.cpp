@@ -1,0 +1,31 @@
+// The display line of a journal entry.
+#include <stdlib.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include "monitor/event_log.h"
+
+namespace vyk::monitor {
+namespace {
+
+TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const std::uint64_t t = 1262304000ull * 1000000u + 999999u;  // 2010-01-01 00:00:00.999999 UTC
+  struct Case {
+    int priority;
+    const char* type;
+  } cases[] = {{0, "Error: "}, {3, "Error: "}, {4, "Warning: "}, {5, "Info: "}, {6, "Info: "},
+               {7, "Info: "}, {-1, "Info: "}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatEventLine(t, c.priority, "modem lost"),
+              std::string("2010-01-01 00:00:00 - ") + c.type + "modem lost");
+  ::setenv("TZ", "Europe/Prague", 1);  // local time, not UTC
+  ::tzset();
+  EXPECT_EQ(FormatEventLine(t, 4, "x"), "2010-01-01 01:00:00 - Warning: x");
+  EXPECT_EQ(FormatEventLine(t, 6, std::string(5000, 'y')).size(), 2047u);
+}
+
+}  // namespace
+}  // namespace vyk::monitor
