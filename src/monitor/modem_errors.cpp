@@ -1,12 +1,15 @@
 #include "monitor/modem_errors.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "companion/directories.h"
 #include "config/directories.h"
@@ -52,6 +55,21 @@ std::unordered_map<std::string, std::string> ReadModemKeys(const std::string& in
   return keys;
 }
 
+// The names of the error files present, from one listing of the directory: hundreds of
+// configured modems then cost no file opens for the modems without a file. Nothing when
+// the directory cannot be listed (every modem's file is then tried).
+std::optional<std::unordered_set<std::string>> ErrorFilesPresent(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::unordered_set<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".ERR") names.emplace(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
 }  // namespace
 
 std::string ModemErrorPath(std::string_view modemName, const std::string& directory) {
@@ -81,6 +99,7 @@ std::string ConnectionSummary(const std::string& gatewayIni, const std::string& 
   const std::string dir =
       errorDirectory.empty() ? companion::PrivateDataDirectory() : errorDirectory;
   auto keys = ReadModemKeys(ini);
+  auto present = ErrorFilesPresent(dir);
   std::string summary;
   bool previousPresent = true;
   for (unsigned n = 1; n <= kAlwaysScanned || previousPresent; ++n) {
@@ -90,6 +109,7 @@ std::string ConnectionSummary(const std::string& gatewayIni, const std::string& 
     const std::string* name = (it == keys.end() || it->second.empty()) ? nullptr : &it->second;
     previousPresent = name != nullptr;
     if (!name) continue;
+    if (present && !present->count(config::SafeFileName(*name) + ".ERR")) continue;
     std::string error = ReadModemError(*name, dir);
     if (error.empty()) continue;
     config::AppendBounded(summary, *name, kSummaryCapacity);

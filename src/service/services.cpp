@@ -150,11 +150,10 @@ const ServiceSetup& CurrentServiceSetup() { return Setup(); }
 void SetServiceSetup(ServiceSetup setup) { Setup() = std::move(setup); }
 
 ServiceStates QueryServiceStates() {
-  SystemdManager manager;
+  SystemdManager manager{SystemdManager::Shared{}};
+  UnitState g, m;
+  manager.States(kGatewayUnit, g, kMmscUnit, m);
   ServiceStates states;
-  if (!manager.Connected()) return states;
-  UnitState g = manager.State(kGatewayUnit);
-  UnitState m = manager.State(kMmscUnit);
   states.gatewayInstalled = g.loaded;
   states.gatewayActive = g.loaded && g.active;
   states.mmscInstalled = m.loaded;
@@ -162,18 +161,10 @@ ServiceStates QueryServiceStates() {
   return states;
 }
 
-bool IsGatewayActive() {
-  SystemdManager m;
-  UnitState s = m.State(kGatewayUnit);
-  return s.loaded && s.active;
-}
-bool IsMmscActive() {
-  SystemdManager m;
-  UnitState s = m.State(kMmscUnit);
-  return s.loaded && s.active;
-}
-bool IsGatewayInstalled() { return SystemdManager().State(kGatewayUnit).loaded; }
-bool IsMmscInstalled() { return SystemdManager().State(kMmscUnit).loaded; }
+bool IsGatewayActive() { return QueryServiceStates().gatewayActive; }
+bool IsMmscActive() { return QueryServiceStates().mmscActive; }
+bool IsGatewayInstalled() { return QueryServiceStates().gatewayInstalled; }
+bool IsMmscInstalled() { return QueryServiceStates().mmscInstalled; }
 
 std::string OwnExecutable() {
   char buf[4096];

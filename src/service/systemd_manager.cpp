@@ -87,8 +87,47 @@ SystemdManager::SystemdManager() {
   }
 }
 
+// The state queries run once a second for as long as the Status page is open; opening a
+// bus connection (authentication and the bus's greeting) costs more than the queries
+// themselves, so each thread keeps one connection for its queries and opens it again when
+// it has been closed.
+SystemdManager::SystemdManager(Shared) : shared_(true) {
+  thread_local sd_bus* cached = nullptr;
+  if (cached && sd_bus_is_open(cached) <= 0) cached = sd_bus_flush_close_unref(cached);
+  if (!cached) {
+    int r = sd_bus_open_system(&cached);
+    if (r < 0) {
+      cached = nullptr;
+      connectError_ = -r;
+    }
+  }
+  bus_ = cached;
+}
+
 SystemdManager::~SystemdManager() {
-  if (bus_) sd_bus_flush_close_unref(bus_);
+  if (bus_ && !shared_) sd_bus_flush_close_unref(bus_);
+}
+
+void SystemdManager::States(const std::string& first, UnitState& firstState,
+                            const std::string& second, UnitState& secondState) {
+  firstState = secondState = UnitState{};
+  if (!bus_) return;
+  Call c;
+  if (sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "ListUnitsByNames",
+                         &c.error, &c.reply, "as", 2, first.c_str(), second.c_str()) < 0)
+    return;
+  if (sd_bus_message_enter_container(c.reply, 'a', "(ssssssouso)") < 0) return;
+  const char *name, *description, *load, *active, *sub, *following, *path, *jobType, *jobPath;
+  std::uint32_t jobId = 0;
+  while (sd_bus_message_read(c.reply, "(ssssssouso)", &name, &description, &load, &active, &sub,
+                             &following, &path, &jobId, &jobType, &jobPath) > 0) {
+    UnitState s;
+    s.loaded = std::string_view(load) == "loaded";
+    std::string_view a = active;
+    s.active = a == "active" || a == "activating" || a == "deactivating" || a == "reloading";
+    if (first == name) firstState = s;
+    if (second == name) secondState = s;
+  }
 }
 
 UnitState SystemdManager::State(const std::string& unit) {

@@ -17,6 +17,9 @@ struct UnitState {
 class SystemdManager {
  public:
   SystemdManager();  // connects to the system bus
+  // Borrows this thread's query connection instead (see SharedQueryConnection).
+  struct Shared {};
+  explicit SystemdManager(Shared);
   ~SystemdManager();
   SystemdManager(const SystemdManager&) = delete;
   SystemdManager& operator=(const SystemdManager&) = delete;
@@ -27,6 +30,9 @@ class SystemdManager {
 
   // Loads the unit's state; a unit that cannot be asked about reads as neither.
   UnitState State(const std::string& unit);
+  // Both units with one call (the state queries of the Status page, every second).
+  void States(const std::string& first, UnitState& firstState, const std::string& second,
+              UnitState& secondState);
 
   // Each returns 0 or a positive error number.
   int Reload();
@@ -41,6 +47,7 @@ class SystemdManager {
  private:
   sd_bus* bus_ = nullptr;
   int connectError_ = 0;
+  bool shared_ = false;
 };
 
 }  // namespace vyk::service
