@@ -77,6 +77,41 @@ int OnJobRemoved(sd_bus_message* m, void* userdata, sd_bus_error*) {
   return 0;
 }
 
+// The exit status of a command of a start that failed: the main process's, else the first
+// non-zero one of the commands run before it; 0 when there is none.
+int FailedCommandStatus(sd_bus* bus, const std::string& path) {
+  if (path.empty()) return 0;
+  int status = 0;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  if (sd_bus_get_property_trivial(bus, kDestination, path.c_str(), kService, "ExecMainStatus",
+                                  &error, 'i', &status) >= 0 &&
+      status > 0) {
+    sd_bus_error_free(&error);
+    return status;
+  }
+  sd_bus_error_free(&error);
+  status = 0;
+  Call c;
+  if (sd_bus_get_property(bus, kDestination, path.c_str(), kService, "ExecStartPre", &c.error,
+                          &c.reply, "a(sasbttttuii)") < 0 ||
+      sd_bus_message_enter_container(c.reply, 'a', "(sasbttttuii)") < 0)
+    return 0;
+  while (status == 0 && sd_bus_message_enter_container(c.reply, 'r', "sasbttttuii") > 0) {
+    const char* command = nullptr;
+    int ignore = 0, code = 0, exitStatus = 0;
+    std::uint64_t t1, t2, t3, t4;
+    std::uint32_t pid = 0;
+    if (sd_bus_message_read(c.reply, "s", &command) < 0 ||
+        sd_bus_message_skip(c.reply, "as") < 0 ||
+        sd_bus_message_read(c.reply, "bttttuii", &ignore, &t1, &t2, &t3, &t4, &pid, &code,
+                            &exitStatus) < 0)
+      break;
+    if (!ignore && exitStatus > 0) status = exitStatus;
+    sd_bus_message_exit_container(c.reply);
+  }
+  return status;
+}
+
 }  // namespace
 
 SystemdManager::SystemdManager() {
@@ -213,15 +248,8 @@ int SystemdManager::Start(const std::string& unit, std::chrono::milliseconds job
         result = ECANCELED;
       else
         result = EIO;
-      std::string path = UnitPath(bus_, unit);
-      std::uint32_t status = 0;
-      sd_bus_error error = SD_BUS_ERROR_NULL;
-      if (!path.empty() &&
-          sd_bus_get_property_trivial(bus_, kDestination, path.c_str(), kService,
-                                      "ExecMainStatus", &error, 'i', &status) >= 0 &&
-          status != 0)
-        result = static_cast<int>(status);
-      sd_bus_error_free(&error);
+      int status = FailedCommandStatus(bus_, UnitPath(bus_, unit));
+      if (status > 0) result = status;
     }
   }
   sd_bus_slot_unref(slot);

@@ -40,8 +40,8 @@ class SystemdManager {
   int Disable(const std::string& unit);
   int Stop(const std::string& unit);  // queues the stop job, does not wait for it
   // Starts the unit and waits (at most `jobWait`) for the start job to finish. A job that
-  // ends other than "done" gives the unit's main exit status when it has one, else EIO
-  // (ETIMEDOUT, ECANCELED for a timed-out or cancelled job).
+  // ends other than "done" gives the exit status of the command that failed when there is
+  // one, else EIO (ETIMEDOUT, ECANCELED for a timed-out or cancelled job).
   int Start(const std::string& unit, std::chrono::milliseconds jobWait);
 
  private:

@@ -55,6 +55,10 @@ struct ScanCase {
   std::string expected;
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  *os << c.count << " keys without Modem" << c.missing;
+}
+
 class ModemScan : public ModemErrors, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(ModemScan, KeysBeyond201OnlyWhileThePreviousIsPresent) {
@@ -75,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys up to 201 are all read even after a gap...
         ScanCase{201, 150, {149, 151, 201}, "M149 : E149\r\nM151 : E151\r\nM201 : E201\r\n"},
         // ...but a missing Modem201 ends the scan there.
-        ScanCase{205, 201, {200, 202}, "M200 : E200\r\n"}));
+        ScanCase{205, 201, {200, 202}, "M200 : E200\r\n"}),
+    [](const ::testing::TestParamInfo<ScanCase>& p) {
+      return "Keys" + std::to_string(p.param.count) + "_Missing" +
+             std::to_string(p.param.missing);
+    });
 
 TEST_F(ModemErrors, SummaryStopsAt1023Characters) {
   std::string body = "[SMSGW]\n";

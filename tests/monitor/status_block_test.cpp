@@ -146,6 +146,8 @@ struct PortCase {
   PortProblemKind expected;
 };
 
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.program << " " << c.section; }
+
 class SimulatorPorts : public StatusBlockTest, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(SimulatorPorts, TakenPortsAreFlaggedAndStopByteEndsTheService) {
@@ -182,7 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"gatesvc", "SMSGW.INI", "SMSGW", false, false, Block::Gateway,
                  PortProblemKind::None},
         PortCase{"mediasvc", "MMSC.INI", "MMSC", true, false, Block::Mmsc,
-                 PortProblemKind::MainPort}));
+                 PortProblemKind::MainPort}),
+    [](const ::testing::TestParamInfo<PortCase>& p) {
+      return std::string(p.param.program) + (p.param.takeMain ? "_MainTaken" : "") +
+             (p.param.takeSmpp ? "_SmppTaken" : "") +
+             (!p.param.takeMain && !p.param.takeSmpp ? "_AllFree" : "");
+    });
 
 TEST_F(StatusBlockTest, SimulatorEndsOnSigterm) {
   test::TempDir data;

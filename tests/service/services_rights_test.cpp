@@ -31,8 +31,8 @@ class NoManager : public ::testing::Test {
     // as many seconds as the file "sleep" says.
     fakePkexec_ = test::WriteFile(dir / "fake-pkexec",
                                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.path() +
-                                      "args'\nsleep \"$(cat '" + dir.path() +
-                                      "sleep' 2>/dev/null || echo 0)\"\n");
+                                      "args'\nexec sleep \"$(cat '" + dir.path() +
+                                      "sleep' 2>/dev/null || echo 0)\" </dev/null >/dev/null 2>&1\n");
     ::chmod(fakePkexec_.c_str(), 0755);
     ServiceSetup s;
     s.unitDirectory = dir.path();

@@ -191,8 +191,16 @@ TEST_F(Systemd, StartOfRunningServicesIsQuietAFailingStartShowsItsCode) {
   StartServices(1);
   EXPECT_TRUE(IsGatewayActive());
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Error 5 starting service");
+  EXPECT_EQ(ui.messages[0].text, "Error 3 starting service");  // the failing command's status
   EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+  // A start the manager refuses before anything runs: its error number (ENOENT, the
+  // required unit does not exist).
+  StopServices(1);
+  DropIn(kMmscUnit, "[Unit]\nRequires=no-such-unit-here.service\nAfter=no-such-unit-here.service\n");
+  ui.messages.clear();
+  StartServices(1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Error 2 starting service");
 }
 
 TEST_F(Systemd, RemoveStopsDisablesAndDeletes) {
