@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "app/interaction.h"
 #include "config/text.h"
 #include "service/admin.h"
 
@@ -165,6 +166,24 @@ ClearResult EventLogReader::Clear() {
   int status = RunAndWait(argv);
   cursor_.clear();
   return status == 0 ? ClearResult::Cleared : ClearResult::Failed;
+}
+
+bool ClearEventLogAsked(EventLogReader& reader) {
+  Message q;
+  q.text = kClearEventLogQuestion;
+  q.icon = Icon::Question;
+  q.buttons = Buttons::YesNo;
+  q.owned = true;
+  if (Ui().Show(q) != Answer::Yes) return false;
+  if (reader.Clear() == ClearResult::CannotOpen) {
+    Message m;
+    m.text = kUnableToOpenEventLog;
+    m.icon = Icon::Error;
+    m.owned = true;
+    Ui().Show(m);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vyk::monitor

@@ -24,6 +24,15 @@ inline constexpr std::size_t kEventLineCapacity = 2048;  // at most 2047 charact
 std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
                             const std::string& message);
 
+// Texts of the viewer.
+inline constexpr const char* kUnableToOpenEventLog = "Unable to open event log";
+inline constexpr const char* kClearEventLogQuestion =
+    "This will clear all events from the application event log for this system, which "
+    "includes events from applications other than VykSMS.\r\n\r\nContinue?";
+inline constexpr const char* kTooManyEvents =
+    "Too many events.  Please use the system journal viewer to view all events.";
+inline constexpr const char* kTooManyEventsTitle = "Warning";
+
 enum class ClearResult { Cleared, NoRights, CannotOpen, Failed };
 
 class EventLogReader {
@@ -56,6 +65,12 @@ class EventLogReader {
   std::string cursor_;
   std::string journalctl_ = "journalctl";
 };
+
+// The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears, or shows
+// "Unable to open event log" when the journal cannot be opened. True when the viewer is to
+// empty its list and refresh at once (also when the clearing itself was refused, as for a
+// user without the rights: the entries then simply come back).
+bool ClearEventLogAsked(EventLogReader& reader);
 
 // Runs a program with arguments, waits for it; its exit status, or -1 when it could not run.
 int RunAndWait(const std::vector<std::string>& argv);

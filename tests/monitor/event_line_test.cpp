@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/event_log.h"
+#include "support/scripted_interaction.h"
 
 namespace vyk::monitor {
 namespace {
@@ -25,6 +26,25 @@ TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
   ::tzset();
   EXPECT_EQ(FormatEventLine(t, 4, "x"), "2010-01-01 01:00:00 - Warning: x");
   EXPECT_EQ(FormatEventLine(t, 6, std::string(5000, 'y')).size(), 2047u);
+}
+
+TEST(EventLogClear, AsksFirstAndReportsAJournalThatCannotBeOpened) {
+  test::ScriptedInteraction ui;
+  ScopedUi scope(ui);
+  EventLogReader missing("/nonexistent/journal");
+  std::vector<std::string> lines;
+  EXPECT_FALSE(missing.Refresh(lines));
+  ui.Script({Answer::No});
+  EXPECT_FALSE(ClearEventLogAsked(missing));
+  ui.Script({Answer::Yes});
+  EXPECT_FALSE(ClearEventLogAsked(missing));
+  ASSERT_EQ(ui.messages.size(), 3u);
+  EXPECT_EQ(ui.messages[0].text, kClearEventLogQuestion);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+  EXPECT_EQ(ui.messages[0].icon, Icon::Question);
+  EXPECT_EQ(ui.messages[2].text, "Unable to open event log");
+  EXPECT_EQ(ui.messages[2].icon, Icon::Error);
+  EXPECT_EQ(ui.messages[2].title, kProductTitle);
 }
 
 }  // namespace
