@@ -127,16 +127,20 @@ SystemdManager::SystemdManager() {
 // themselves, so each thread keeps one connection for its queries and opens it again when
 // it has been closed.
 SystemdManager::SystemdManager(Shared) : shared_(true) {
-  thread_local sd_bus* cached = nullptr;
-  if (cached && sd_bus_is_open(cached) <= 0) cached = sd_bus_flush_close_unref(cached);
-  if (!cached) {
-    int r = sd_bus_open_system(&cached);
+  struct Kept {
+    sd_bus* bus = nullptr;
+    ~Kept() { sd_bus_flush_close_unref(bus); }
+  };
+  thread_local Kept kept;
+  if (kept.bus && sd_bus_is_open(kept.bus) <= 0) kept.bus = sd_bus_flush_close_unref(kept.bus);
+  if (!kept.bus) {
+    int r = sd_bus_open_system(&kept.bus);
     if (r < 0) {
-      cached = nullptr;
+      kept.bus = nullptr;
       connectError_ = -r;
     }
   }
-  bus_ = cached;
+  bus_ = kept.bus;
 }
 
 SystemdManager::~SystemdManager() {
