@@ -2,6 +2,9 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "monitor/event_log.h"
@@ -11,6 +14,8 @@ namespace vyk::monitor {
 namespace {
 
 TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
+  const char* saved = std::getenv("TZ");
+  std::string previous = saved ? saved : "";
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   const std::uint64_t t = 1262304000ull * 1000000u + 999999u;  // 2010-01-01 00:00:00.999999 UTC
@@ -26,6 +31,11 @@ TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
   ::tzset();
   EXPECT_EQ(FormatEventLine(t, 4, "x"), "2010-01-01 01:00:00 - Warning: x");
   EXPECT_EQ(FormatEventLine(t, 6, std::string(5000, 'y')).size(), 2047u);
+  if (saved)
+    ::setenv("TZ", previous.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(EventLogClear, AsksFirstAndReportsAJournalThatCannotBeOpened) {
