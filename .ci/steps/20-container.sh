@@ -33,6 +33,7 @@ if ! ls "$root"/usr/lib/x86_64-linux-gnu/libsqlite3.so.0 "$root"/usr/lib/x86_64-
 fi
 
 trap 'bash "$tool" down' EXIT
+trap 'exit 130' INT TERM HUP   # leave through the EXIT trap
 bash "$tool" up
 
 failed=0
