@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/status_command.h"
+
 namespace vyk::app {
 
 namespace {
@@ -22,6 +24,8 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"--help", "", "show this help and exit", RunHelp},
       {"--version", "", "show the version and exit", RunVersion},
+      {"--status", "[--json]", "print the services' status; exit 0 when the gateway runs",
+       RunStatusCommand},
   };
   return commands;
 }

@@ -4,6 +4,7 @@
 #include "companion/directories.h"
 #include "config/fileops.h"
 #include "config/text.h"
+#include "service/services.h"
 
 namespace vyk::app {
 
@@ -70,7 +71,34 @@ void DeleteDataDirectory(const std::string& privateDir, const std::string& progr
 
 std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args) {
   const bool quiet = HasSwitch(args, Switch::Quiet);
-  (void)quiet;  // used by the install and remove rows
+  // Rows 2-6: the service operations, non-interactive (elevated = 1).
+  if (HasSwitch(args, Switch::StopService)) {
+    service::StopServices(1);
+    return 0;
+  }
+  if (HasSwitch(args, Switch::StartService)) {
+    service::StartServices(1);
+    return 0;
+  }
+  if (HasSwitch(args, Switch::RestartService)) {
+    service::RestartServices(1);
+    return 0;
+  }
+  if (HasSwitch(args, Switch::InstallService)) {
+    int ok = service::InstallServices(1);
+    if (!quiet)
+      Ui().Show(ok ? SwitchBox("Service successfully installed!", Icon::Information)
+                   : SwitchBox("Service installation failed!", Icon::Error));
+    return 0;
+  }
+  if (HasSwitch(args, Switch::RemoveService)) {
+    service::StopServices(1);
+    int ok = service::RemoveServices(1);
+    if (!quiet)
+      Ui().Show(ok ? SwitchBox("Service successfully removed!", Icon::Information)
+                   : SwitchBox("Service removal failed!", Icon::Error));
+    return 0;
+  }
   if (HasSwitch(args, Switch::DeleteDataDir)) {
     DeleteDataDirectory();
     return 0;

@@ -1,0 +1,189 @@
+#include "monitor/event_log.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <systemd/sd-journal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "app/interaction.h"
+#include "config/text.h"
+#include "service/admin.h"
+
+extern char** environ;
+
+namespace vyk::monitor {
+
+namespace {
+
+constexpr std::string_view kIdentifierField = "SYSLOG_IDENTIFIER";
+
+// The value of FIELD=value in one entry; empty when absent.
+std::string_view Field(sd_journal* j, const char* field) {
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (sd_journal_get_data(j, field, &data, &length) < 0) return {};
+  std::string_view all(static_cast<const char*>(data), length);
+  std::size_t eq = all.find('=');
+  return eq == std::string_view::npos ? std::string_view() : all.substr(eq + 1);
+}
+
+// Limits the reading to the identifiers that equal the source ignoring case. The journal
+// indexes exact values only, so every spelling present is matched (as alternatives).
+// False when no entry of the source exists at all.
+bool MatchSourceSpellings(sd_journal* j) {
+  std::vector<std::string> matches;
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (sd_journal_query_unique(j, kIdentifierField.data()) < 0) return false;
+  SD_JOURNAL_FOREACH_UNIQUE(j, data, length) {
+    std::string_view entry(static_cast<const char*>(data), length);
+    if (entry.size() <= kIdentifierField.size() + 1) continue;
+    if (config::EqualNoCase(entry.substr(kIdentifierField.size() + 1), kEventSource))
+      matches.emplace_back(entry);
+  }
+  sd_journal_restart_unique(j);
+  for (const std::string& m : matches) {
+    if (sd_journal_add_match(j, m.data(), m.size()) < 0) return false;
+  }
+  return !matches.empty();
+}
+
+class Journal {
+ public:
+  explicit Journal(const std::string& directory) {
+    int r = directory.empty() ? sd_journal_open(&j_, SD_JOURNAL_LOCAL_ONLY)
+                              : sd_journal_open_directory(&j_, directory.c_str(), 0);
+    if (r < 0) j_ = nullptr;
+  }
+  ~Journal() {
+    if (j_) sd_journal_close(j_);
+  }
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  sd_journal* get() const { return j_; }
+
+ private:
+  sd_journal* j_ = nullptr;
+};
+
+}  // namespace
+
+std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
+                            const std::string& message) {
+  std::time_t seconds = static_cast<std::time_t>(realtimeMicroseconds / 1000000u);
+  std::tm tm {};
+  ::localtime_r(&seconds, &tm);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d - ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string line = stamp;
+  if (priority >= 0 && priority <= 3)
+    line += "Error: ";
+  else if (priority == 4)
+    line += "Warning: ";
+  else
+    line += "Info: ";
+  config::AppendBounded(line, message, kEventLineCapacity);
+  return line;
+}
+
+EventLogReader::EventLogReader() = default;
+EventLogReader::EventLogReader(std::string journalDirectory)
+    : directory_(std::move(journalDirectory)) {}
+
+bool EventLogReader::Refresh(std::vector<std::string>& lines) {
+  lines.clear();
+  Journal journal(directory_);
+  sd_journal* j = journal.get();
+  if (!j) return false;
+  // Entries of other sources are never visited: the cursor moves past them all the same,
+  // because it ends at the newest entry read, and later entries of any source lie after it.
+  if (!MatchSourceSpellings(j)) {
+    // Nothing of the source yet: place the cursor at the end so the entries already there
+    // (all of other sources) are not looked at again.
+    if (sd_journal_seek_tail(j) >= 0 && sd_journal_previous(j) > 0) {
+      char* c = nullptr;
+      if (sd_journal_get_cursor(j, &c) >= 0) {
+        cursor_ = c;
+        free(c);
+      }
+    }
+    return true;
+  }
+  bool placed = !cursor_.empty();
+  int r = placed ? sd_journal_seek_cursor(j, cursor_.c_str()) : sd_journal_seek_head(j);
+  if (r < 0) return true;
+  std::vector<std::string> read;
+  while (sd_journal_next(j) > 0) {
+    // Seeking to a cursor lands on its own entry, which has been read already.
+    if (placed && sd_journal_test_cursor(j, cursor_.c_str()) > 0) continue;
+    std::uint64_t usec = 0;
+    sd_journal_get_realtime_usec(j, &usec);
+    std::string_view prio = Field(j, "PRIORITY");
+    int priority = prio.size() == 1 && prio[0] >= '0' && prio[0] <= '7' ? prio[0] - '0' : 6;
+    read.push_back(FormatEventLine(usec, priority, std::string(Field(j, "MESSAGE"))));
+    char* c = nullptr;
+    if (sd_journal_get_cursor(j, &c) >= 0) {
+      cursor_ = c;
+      free(c);
+    }
+  }
+  lines.assign(read.rbegin(), read.rend());
+  return true;
+}
+
+int RunAndWait(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ClearResult EventLogReader::Clear() {
+  {
+    Journal journal(directory_);
+    if (!journal.get()) return ClearResult::CannotOpen;
+  }
+  if (!service::IsAdministrator()) return ClearResult::NoRights;
+  std::vector<std::string> argv = {journalctl_, "--quiet"};
+  if (directory_.empty())
+    argv.push_back("--rotate");  // the active files become archived ones
+  else
+    argv.push_back("--directory=" + directory_);
+  // Removes archived files until they take no space at all, that is every one of them.
+  argv.push_back("--vacuum-size=1");
+  int status = RunAndWait(argv);
+  cursor_.clear();
+  return status == 0 ? ClearResult::Cleared : ClearResult::Failed;
+}
+
+bool ClearEventLogAsked(EventLogReader& reader) {
+  Message q;
+  q.text = kClearEventLogQuestion;
+  q.icon = Icon::Question;
+  q.buttons = Buttons::YesNo;
+  q.owned = true;
+  if (Ui().Show(q) != Answer::Yes) return false;
+  if (reader.Clear() == ClearResult::CannotOpen) {
+    Message m;
+    m.text = kUnableToOpenEventLog;
+    m.icon = Icon::Error;
+    m.owned = true;
+    Ui().Show(m);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vyk::monitor

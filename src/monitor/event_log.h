@@ -1,0 +1,78 @@
+// Reading the gateway's entries from the system journal, for the event log viewer.
+//
+// An entry belongs to the gateway when its SYSLOG_IDENTIFIER equals "VykSMS" ignoring case.
+// The reader keeps a cursor (the journal's cursor of the last entry it has passed, empty
+// until it is placed at the oldest entry); every refresh opens the journal, reads what lies
+// after the cursor, moves the cursor past every entry it read (other sources included) and
+// closes the journal again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vyk::monitor {
+
+inline constexpr const char* kEventSource = "VykSMS";
+inline constexpr std::size_t kEventLineCapacity = 2048;  // at most 2047 characters
+
+// "%04d-%02d-%02d %02d:%02d:%02d - " in local time, then "Error: " (priority 0-3),
+// "Warning: " (4) or "Info: " (anything else, a missing priority too), then the message,
+// cut to 2047 characters.
+std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
+                            const std::string& message);
+
+// Texts of the viewer.
+inline constexpr const char* kUnableToOpenEventLog = "Unable to open event log";
+inline constexpr const char* kClearEventLogQuestion =
+    "This will clear all events from the application event log for this system, which "
+    "includes events from applications other than VykSMS.\r\n\r\nContinue?";
+inline constexpr const char* kTooManyEvents =
+    "Too many events.  Please use the system journal viewer to view all events.";
+inline constexpr const char* kTooManyEventsTitle = "Warning";
+
+enum class ClearResult { Cleared, NoRights, CannotOpen, Failed };
+
+class EventLogReader {
+ public:
+  // The local system journal.
+  EventLogReader();
+  // The journal files of one directory (for tests and copied journals).
+  explicit EventLogReader(std::string journalDirectory);
+
+  // Reads the entries written since the last refresh. Fills `lines` with the gateway's new
+  // lines, newest first (the order in which the viewer puts them above the lines it
+  // already shows). False when the journal cannot be opened ("Unable to open event log");
+  // the cursor then stays where it was.
+  bool Refresh(std::vector<std::string>& lines);
+
+  // Unplaces the cursor: the next refresh starts again at the oldest entry.
+  void Reset() { cursor_.clear(); }
+  const std::string& Cursor() const { return cursor_; }
+
+  // Empties the journal (rotates it and removes every archived file; needs administrator
+  // rights) and unplaces the cursor. For a journal directory, its archived files are
+  // removed.
+  ClearResult Clear();
+
+  // The program that rotates and vacuums (default "journalctl", searched on PATH).
+  void SetJournalctlForTests(std::string program) { journalctl_ = std::move(program); }
+
+ private:
+  std::string directory_;
+  std::string cursor_;
+  std::string journalctl_ = "journalctl";
+};
+
+// The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears, or shows
+// "Unable to open event log" when the journal cannot be opened. True when the viewer is to
+// empty its list and refresh at once (also when the clearing itself was refused, as for a
+// user without the rights: the entries then simply come back).
+bool ClearEventLogAsked(EventLogReader& reader);
+
+// Runs a program with arguments, waits for it; its exit status, or -1 when it could not run.
+int RunAndWait(const std::vector<std::string>& argv);
+
+}  // namespace vyk::monitor

@@ -1,0 +1,93 @@
+#include "monitor/status_block.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vyk::monitor {
+
+namespace {
+
+std::string& Prefix() {
+  static std::string prefix;
+  return prefix;
+}
+
+bool MapWhole(int fd, StatusBlock& block) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
+  void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                      MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) return false;
+  block.fd = fd;
+  block.view = static_cast<unsigned char*>(view);
+  block.size = static_cast<std::size_t>(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+std::string StatusBlockName(Block which, bool global) {
+  std::string name = "/" + Prefix();
+  if (global) name += "Global\\";
+  name += which == Block::Gateway ? "VYK_SMSGW_ShMem" : "VYK_MMSC_ShMem";
+  return name;
+}
+
+void SetStatusBlockPrefix(std::string prefix) { Prefix() = std::move(prefix); }
+
+bool OpenStatusBlock(Block which, StatusBlock& block) {
+  block = StatusBlock{};
+  int fd = ::shm_open(StatusBlockName(which, false).c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) fd = ::shm_open(StatusBlockName(which, true).c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (!MapWhole(fd, block)) {
+    ::close(fd);
+    block = StatusBlock{};
+    return false;
+  }
+  return true;
+}
+
+void CloseStatusBlock(StatusBlock& block) {
+  if (block.view) ::munmap(block.view, block.size);
+  if (block.fd >= 0) ::close(block.fd);
+  block = StatusBlock{};
+}
+
+void RequestGatewayStop() {
+  StatusBlock block;
+  if (!OpenStatusBlock(Block::Gateway, block)) return;
+  if (block.size > kStopRequestByte) block.view[kStopRequestByte] = 1;
+  CloseStatusBlock(block);
+}
+
+PortProblemKind PortProblem(Block which) {
+  StatusBlock block;
+  if (!OpenStatusBlock(which, block)) return PortProblemKind::None;
+  PortProblemKind result = PortProblemKind::None;
+  // A block too small to hold a byte is read as that byte being clear.
+  if (block.size > kMainPortByte && block.view[kMainPortByte] != 0)
+    result = PortProblemKind::MainPort;
+  else if (block.size > kSmppPortByte && block.view[kSmppPortByte] != 0)
+    result = PortProblemKind::SmppPort;
+  CloseStatusBlock(block);
+  return result;
+}
+
+const char* PortProblemText(Block which, PortProblemKind problem) {
+  switch (problem) {
+    case PortProblemKind::MainPort:
+      return which == Block::Gateway ? "ERROR:  Web Port already in use"
+                                     : "ERROR:  MM7 Port already in use";
+    case PortProblemKind::SmppPort:
+      return which == Block::Gateway ? "ERROR:  SMPP Server Port already in use"
+                                     : "ERROR:  SMPP Port already in use";
+    case PortProblemKind::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace vyk::monitor

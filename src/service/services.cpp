@@ -1,0 +1,316 @@
+#include "service/services.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "app/interaction.h"
+#include "companion/directories.h"
+#include "config/fileops.h"
+#include "monitor/status_block.h"
+#include "service/admin.h"
+#include "service/systemd_manager.h"
+#include "service/unit_file.h"
+
+extern char** environ;
+
+namespace vyk::service {
+
+namespace {
+
+constexpr const char* kElevationQuestion =
+    "Administrator rights are required for service installation or modification.\r\n\r\n"
+    "If you continue, the system will ask you to confirm that you will allow this application "
+    "to assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
+constexpr const char* kInstallRights = "Administrator rights are required for service installation.";
+constexpr const char* kRemoveRights = "Administrator rights are required for service modification.";
+constexpr const char* kModifyRights =
+    "Administrator rights are required for service installation or modification.";
+
+ServiceSetup& Setup() {
+  static ServiceSetup setup;
+  return setup;
+}
+
+struct ServiceInfo {
+  const char* unit;
+  const char* displayName;
+  const char* executable;
+  const char* application;  // handed to the port program
+};
+constexpr ServiceInfo kGateway{kGatewayUnit, kGatewayDisplayName, "gatesvc", "gateapp"};
+constexpr ServiceInfo kMmsc{kMmscUnit, kMmscDisplayName, "mediasvc", "mediaapp"};
+
+std::string ProgramDirectory() {
+  std::string dir = Setup().programDirectory.empty() ? companion::RealProgramDirectory()
+                                                     : Setup().programDirectory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
+
+// The manager with full access: administrator rights and a connection.
+bool ManagerOpens(SystemdManager& manager) { return IsAdministrator() && manager.Connected(); }
+
+void ShowFailure(const std::string& text, bool foreground, bool taskModal = false) {
+  Message m;
+  m.text = text;
+  m.icon = Icon::Error;
+  m.foreground = foreground;
+  m.taskModal = taskModal;
+  Ui().Show(m);
+}
+
+void ShowModifyRights() { ShowFailure(kModifyRights, true, true); }
+
+// Starts a program with its arguments and does not wait for it; the intermediate child
+// ends at once, so nothing is left to reap.
+void SpawnDetached(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// The port program beside the Console, when it is there.
+void StartPortProgram(const ServiceInfo& s) {
+  std::string portopen = ProgramDirectory() + "portopen";
+  if (!config::IsPlainFile(portopen)) return;
+  SpawnDetached({portopen, ProgramDirectory() + s.application, s.displayName});
+}
+
+// Writes (or re-writes) the unit, enables it, reloads the manager and starts the service.
+// False when the unit cannot be written; the error has been shown.
+bool InstallOne(SystemdManager& manager, const ServiceInfo& s) {
+  StartPortProgram(s);
+  std::string text = ServiceUnitText(s.displayName, ProgramDirectory() + s.executable);
+  int error = text.empty() ? EINVAL : WriteUnitFile(Setup().unitDirectory, s.unit, text);
+  if (error != 0) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "CreateService Failed, %lu\r\nAdministrator rights are required for service "
+                  "installation.",
+                  static_cast<unsigned long>(error));
+    ShowFailure(buf, true);
+    return false;
+  }
+  manager.Enable(s.unit);
+  manager.Reload();
+  manager.Start(s.unit, Setup().startJobWait);  // the start's result is not examined here
+  return true;
+}
+
+// Stops one service and waits while it is active; the gateway also gets the stop byte.
+void StopAndWait(SystemdManager& manager, const ServiceInfo& s, bool stopByte) {
+  manager.Stop(s.unit);
+  for (int polls = 0; polls < Setup().polls && manager.State(s.unit).active; ++polls) {
+    if (stopByte) monitor::RequestGatewayStop();
+    Sleep(Setup().pollInterval);
+  }
+}
+
+// Disables the unit, deletes its file and reloads; true when the file is gone.
+bool DeleteOne(SystemdManager& manager, const ServiceInfo& s) {
+  manager.Disable(s.unit);
+  int error = DeleteUnitFile(Setup().unitDirectory, s.unit);
+  manager.Reload();
+  return error == 0;
+}
+
+void StartOne(SystemdManager& manager, const ServiceInfo& s) {
+  int error = manager.Start(s.unit, Setup().startJobWait);
+  if (error == 0) return;  // a running service starts without error
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Error %lu starting service", static_cast<unsigned long>(error));
+  ShowFailure(buf, false);
+}
+
+}  // namespace
+
+const ServiceSetup& CurrentServiceSetup() { return Setup(); }
+void SetServiceSetup(ServiceSetup setup) { Setup() = std::move(setup); }
+
+ServiceStates QueryServiceStates() {
+  SystemdManager manager{SystemdManager::Shared{}};
+  UnitState g, m;
+  manager.States(kGatewayUnit, g, kMmscUnit, m);
+  ServiceStates states;
+  states.gatewayInstalled = g.loaded;
+  states.gatewayActive = g.loaded && g.active;
+  states.mmscInstalled = m.loaded;
+  states.mmscActive = m.loaded && m.active;
+  return states;
+}
+
+bool IsGatewayActive() { return QueryServiceStates().gatewayActive; }
+bool IsMmscActive() { return QueryServiceStates().mmscActive; }
+bool IsGatewayInstalled() { return QueryServiceStates().gatewayInstalled; }
+bool IsMmscInstalled() { return QueryServiceStates().mmscInstalled; }
+
+std::string OwnExecutable() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+bool OfferElevation(int elevated, const char* switchText) {
+  if (elevated != 0 || !IsVistaOrLater()) return false;
+  Message q;
+  q.text = kElevationQuestion;
+  q.icon = Icon::Question;
+  q.buttons = Buttons::YesNoCancel;
+  q.taskModal = true;
+  q.foreground = true;
+  if (Ui().Show(q) != Answer::Yes) return false;
+
+  std::vector<std::string> argv = {Setup().elevationProgram, OwnExecutable(), switchText};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return true;
+  // Wait for the elevated copy, at most the elevation wait; one still running is left alone.
+  auto deadline = std::chrono::steady_clock::now() + Setup().elevationWait;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    Sleep(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+int InstallServices(int elevated) {
+  {
+    SystemdManager manager;
+    if (ManagerOpens(manager)) {
+      if (!InstallOne(manager, kGateway)) return 0;
+      if (!InstallOne(manager, kMmsc)) return 0;
+      return 1;
+    }
+  }
+  if (OfferElevation(elevated, "/INSTALLSERVICE"))
+    return IsGatewayInstalled() && IsMmscInstalled() ? 1 : 0;
+  ShowFailure(kInstallRights, true);
+  return 0;
+}
+
+int RemoveServices(int elevated) {
+  if (!IsGatewayInstalled()) return 1;
+  int result = 0;
+  bool rightsMissing = false;
+  {
+    SystemdManager manager;
+    if (!ManagerOpens(manager)) {
+      rightsMissing = true;
+    } else {
+      if (manager.State(kGateway.unit).loaded) {
+        StopAndWait(manager, kGateway, true);
+        if (DeleteOne(manager, kGateway)) result = 1;
+      } else {
+        rightsMissing = true;
+      }
+      if (manager.State(kMmsc.unit).loaded) {
+        StopAndWait(manager, kMmsc, false);
+        if (DeleteOne(manager, kMmsc)) result = 1;
+      } else {
+        rightsMissing = true;
+      }
+    }
+  }
+  if (!rightsMissing) return result;
+  if (OfferElevation(elevated, "/REMOVESERVICE"))
+    return !IsGatewayInstalled() && !IsMmscInstalled() ? 1 : 0;
+  ShowFailure(kRemoveRights, true);
+  return result;
+}
+
+void StopServices(int elevated) {
+  bool rightsMissing = false;
+  {
+    SystemdManager manager;
+    if (!ManagerOpens(manager)) {
+      rightsMissing = true;
+    } else {
+      if (manager.State(kGateway.unit).loaded) {
+        manager.Stop(kGateway.unit);
+        monitor::RequestGatewayStop();
+      } else {
+        rightsMissing = true;
+      }
+      if (manager.State(kMmsc.unit).loaded)
+        manager.Stop(kMmsc.unit);
+      else
+        rightsMissing = true;
+      if (!rightsMissing) {
+        for (int polls = 0; polls < Setup().polls && (manager.State(kGateway.unit).active ||
+                                                      manager.State(kMmsc.unit).active);
+             ++polls) {
+          monitor::RequestGatewayStop();
+          Sleep(Setup().pollInterval);
+        }
+      }
+    }
+  }
+  if (rightsMissing && !OfferElevation(elevated, "/STOPSERVICE")) ShowModifyRights();
+}
+
+void StartServices(int elevated) {
+  bool rightsMissing = false;
+  {
+    SystemdManager manager;
+    if (!ManagerOpens(manager)) {
+      rightsMissing = true;
+    } else {
+      for (const ServiceInfo* s : {&kGateway, &kMmsc}) {
+        if (manager.State(s->unit).loaded)
+          StartOne(manager, *s);
+        else
+          rightsMissing = true;
+      }
+      if (!rightsMissing) {
+        for (int polls = 0; polls < Setup().polls && !manager.State(kGateway.unit).active;
+             ++polls)
+          Sleep(Setup().pollInterval);
+      }
+    }
+  }
+  if (rightsMissing && !OfferElevation(elevated, "/STARTSERVICE")) ShowModifyRights();
+}
+
+void RestartServices(int elevated) {
+  bool probe = false;
+  {
+    SystemdManager manager;
+    probe = ManagerOpens(manager) && manager.State(kGateway.unit).loaded;
+  }
+  if (probe) {
+    WaitCursor wait;
+    StopServices(elevated);
+    Sleep(Setup().restartPause);
+    StartServices(elevated);
+    return;
+  }
+  if (!OfferElevation(elevated, "/RESTARTSERVICE")) ShowModifyRights();
+}
+
+}  // namespace vyk::service

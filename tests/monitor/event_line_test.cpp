@@ -1,0 +1,61 @@
+// The display line of a journal entry.
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "monitor/event_log.h"
+#include "support/scripted_interaction.h"
+
+namespace vyk::monitor {
+namespace {
+
+TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
+  const char* saved = std::getenv("TZ");
+  std::string previous = saved ? saved : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const std::uint64_t t = 1262304000ull * 1000000u + 999999u;  // 2010-01-01 00:00:00.999999 UTC
+  struct Case {
+    int priority;
+    const char* type;
+  } cases[] = {{0, "Error: "}, {3, "Error: "}, {4, "Warning: "}, {5, "Info: "}, {6, "Info: "},
+               {7, "Info: "}, {-1, "Info: "}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatEventLine(t, c.priority, "modem lost"),
+              std::string("2010-01-01 00:00:00 - ") + c.type + "modem lost");
+  ::setenv("TZ", "Europe/Prague", 1);  // local time, not UTC
+  ::tzset();
+  EXPECT_EQ(FormatEventLine(t, 4, "x"), "2010-01-01 01:00:00 - Warning: x");
+  EXPECT_EQ(FormatEventLine(t, 6, std::string(5000, 'y')).size(), 2047u);
+  if (saved)
+    ::setenv("TZ", previous.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(EventLogClear, AsksFirstAndReportsAJournalThatCannotBeOpened) {
+  test::ScriptedInteraction ui;
+  ScopedUi scope(ui);
+  EventLogReader missing("/nonexistent/journal");
+  std::vector<std::string> lines;
+  EXPECT_FALSE(missing.Refresh(lines));
+  ui.Script({Answer::No});
+  EXPECT_FALSE(ClearEventLogAsked(missing));
+  ui.Script({Answer::Yes});
+  EXPECT_FALSE(ClearEventLogAsked(missing));
+  ASSERT_EQ(ui.messages.size(), 3u);
+  EXPECT_EQ(ui.messages[0].text, kClearEventLogQuestion);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+  EXPECT_EQ(ui.messages[0].icon, Icon::Question);
+  EXPECT_EQ(ui.messages[2].text, "Unable to open event log");
+  EXPECT_EQ(ui.messages[2].icon, Icon::Error);
+  EXPECT_EQ(ui.messages[2].title, kProductTitle);
+}
+
+}  // namespace
+}  // namespace vyk::monitor

@@ -1,0 +1,162 @@
+// The journal reader against a real journald (inside the test container): entries of the
+// gateway source appear, newest first and only once; other sources never; clearing empties.
+#include <systemd/sd-journal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <thread>
+
+#include "config/fileops.h"
+#include "monitor/event_log.h"
+#include "simulator_process.h"
+#include "support/temp_dir.h"
+
+namespace vyk::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Unique() {
+  static int n = 0;
+  return std::to_string(::getpid()) + "-" + std::to_string(++n) + "-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void Send(const char* identifier, int priority, const std::string& message) {
+  sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=%d", priority,
+                  "SYSLOG_IDENTIFIER=%s", identifier, nullptr);
+}
+
+// Refreshes until `count` lines have come (or 10 s pass); the lines in the order the
+// viewer would show them, newest first.
+std::vector<std::string> Collect(EventLogReader& reader, std::size_t count) {
+  std::vector<std::string> shown;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (shown.size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(reader.Refresh(lines));
+    shown.insert(shown.begin(), lines.begin(), lines.end());
+    if (shown.size() < count) std::this_thread::sleep_for(100ms);
+  }
+  return shown;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Refreshes until a line holding `part` has come (or 10 s pass); every line shown.
+std::vector<std::string> CollectUntil(EventLogReader& reader, const std::string& part) {
+  std::vector<std::string> shown;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!Contains(shown, part) && std::chrono::steady_clock::now() < deadline) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(reader.Refresh(lines));
+    shown.insert(shown.begin(), lines.begin(), lines.end());
+    std::this_thread::sleep_for(50ms);
+  }
+  return shown;
+}
+
+class Journal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config::FileExists("/run/systemd/journal/socket"))
+        << "needs journald: run inside the test container (.ci/steps/20-container.sh)";
+  }
+};
+
+TEST_F(Journal, GatewayEntriesNewestFirstOtherSourcesNever) {
+  EventLogReader reader;
+  const std::string u = Unique();
+  // Everything up to a marker entry is read first, so only this test's entries follow.
+  Send("VykSMS", 6, "sync-" + u);
+  ASSERT_TRUE(Contains(CollectUntil(reader, "sync-" + u), "sync-" + u));
+  Send("OtherApp", 3, "other-before-" + u);
+  test::TempDir data;
+  ASSERT_EQ(test::RunSimulatorOnce("gatesvc",
+                                   {"--journal", "3:err-" + u, "--journal", "4:warn-" + u,
+                                    "--journal", "6:info-" + u},
+                                   data.path()),
+            0);
+  Send("OtherApp", 4, "other-between-" + u);
+  Send("vyksms", 5, "lower-" + u);  // the source matches ignoring case
+  Send("VykSMSx", 3, "near-miss-" + u);
+  std::vector<std::string> shown = Collect(reader, 4);
+  ASSERT_EQ(shown.size(), 4u);
+  const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - )";
+  EXPECT_TRUE(std::regex_match(shown[0], std::regex(stamp + "Info: lower-" + u))) << shown[0];
+  EXPECT_TRUE(std::regex_match(shown[1], std::regex(stamp + "Info: info-" + u))) << shown[1];
+  EXPECT_TRUE(std::regex_match(shown[2], std::regex(stamp + "Warning: warn-" + u))) << shown[2];
+  EXPECT_TRUE(std::regex_match(shown[3], std::regex(stamp + "Error: err-" + u))) << shown[3];
+
+  // Only what is new comes next time; other sources still never.
+  Send("OtherApp", 3, "other-after-" + u);
+  Send("VykSMS", 2, "crit-" + u);
+  shown = Collect(reader, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(std::regex_match(shown[0], std::regex(stamp + "Error: crit-" + u))) << shown[0];
+  std::this_thread::sleep_for(300ms);
+  std::vector<std::string> none;
+  ASSERT_TRUE(reader.Refresh(none));
+  EXPECT_TRUE(none.empty()) << none[0];
+
+  // A fresh reader starts at the oldest entry and sees them all again, no other source.
+  EventLogReader fresh;
+  std::vector<std::string> all;
+  ASSERT_TRUE(fresh.Refresh(all));
+  EXPECT_TRUE(Contains(all, "err-" + u) && Contains(all, "crit-" + u));
+  EXPECT_FALSE(Contains(all, "other-"));
+  EXPECT_FALSE(Contains(all, "near-miss-"));
+}
+
+TEST_F(Journal, ReaderOfAJournalDirectory) {
+  std::string machine;
+  std::ifstream("/etc/machine-id") >> machine;
+  std::string dir;
+  for (const char* base : {"/var/log/journal/", "/run/log/journal/"})
+    if (config::FileExists(base + machine)) dir = base + machine;
+  ASSERT_FALSE(dir.empty());
+  const std::string u = Unique();
+  Send("VykSMS", 6, "dir-" + u);
+  EventLogReader reader(dir);
+  std::vector<std::string> shown;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!Contains(shown, "dir-" + u) && std::chrono::steady_clock::now() < deadline) {
+    reader.Reset();
+    ASSERT_TRUE(reader.Refresh(shown));
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(Contains(shown, "Info: dir-" + u));
+
+  EventLogReader missing("/nonexistent/journal");
+  std::vector<std::string> lines;
+  EXPECT_FALSE(missing.Refresh(lines));
+  EXPECT_EQ(missing.Clear(), ClearResult::CannotOpen);
+}
+
+TEST_F(Journal, ClearEmptiesTheJournal) {
+  const std::string u = Unique();
+  Send("VykSMS", 3, "before-clear-" + u);
+  EventLogReader reader;
+  ASSERT_TRUE(Contains(CollectUntil(reader, "before-clear-" + u), "before-clear-" + u));
+  ASSERT_EQ(reader.Clear(), ClearResult::Cleared);
+  EXPECT_TRUE(reader.Cursor().empty());
+  std::vector<std::string> lines;
+  ASSERT_TRUE(reader.Refresh(lines));
+  EXPECT_FALSE(Contains(lines, "before-clear-" + u));
+  EXPECT_TRUE(lines.empty()) << lines[0];
+  Send("VykSMS", 4, "after-clear-" + u);
+  std::vector<std::string> shown = Collect(reader, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Warning: after-clear-" + u), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vyk::monitor

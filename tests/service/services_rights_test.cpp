@@ -1,0 +1,145 @@
+// The service operations where no service manager can be reached (this machine's tests run
+// without systemd): the rights-missing paths, their messages and the elevation offer, with
+// a recording stand-in for pkexec.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+#include "config/fileops.h"
+#include "service/services.h"
+#include "service/systemd_manager.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+
+namespace vyk::service {
+namespace {
+
+constexpr const char* kQuestion =
+    "Administrator rights are required for service installation or modification.\r\n\r\n"
+    "If you continue, the system will ask you to confirm that you will allow this application "
+    "to assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
+constexpr const char* kModify =
+    "Administrator rights are required for service installation or modification.";
+
+class NoManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SystemdManager().Connected())
+      GTEST_SKIP() << "a service manager answers here; the container tests cover this";
+    // A stand-in for pkexec that records its arguments, one a line, and then sleeps for
+    // as many seconds as the file "sleep" says.
+    fakePkexec_ = test::WriteFile(dir / "fake-pkexec",
+                                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.path() +
+                                      "args'\nexec sleep \"$(cat '" + dir.path() +
+                                      "sleep' 2>/dev/null || echo 0)\" </dev/null >/dev/null 2>&1\n");
+    ::chmod(fakePkexec_.c_str(), 0755);
+    ServiceSetup s;
+    s.unitDirectory = dir.path();
+    s.elevationProgram = fakePkexec_;
+    s.elevationWait = std::chrono::milliseconds(3000);
+    s.polls = 2;
+    s.pollInterval = std::chrono::milliseconds(10);
+    SetServiceSetup(s);
+  }
+  void TearDown() override { SetServiceSetup(ServiceSetup{}); }
+
+  test::TempDir dir;
+  std::string fakePkexec_;
+  test::ScriptedInteraction ui;
+  ScopedUi scope{ui};
+};
+
+TEST_F(NoManager, QueriesSayNothingIsThere) {
+  EXPECT_FALSE(IsGatewayInstalled());
+  EXPECT_FALSE(IsMmscInstalled());
+  EXPECT_FALSE(IsGatewayActive());
+  EXPECT_FALSE(IsMmscActive());
+  ServiceStates s = QueryServiceStates();
+  EXPECT_FALSE(s.gatewayInstalled || s.gatewayActive || s.mmscInstalled || s.mmscActive);
+}
+
+TEST_F(NoManager, NonInteractiveOperationsShowTheirRightsMessage) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    const char* text;
+  } cases[] = {
+      {"install", [] { EXPECT_EQ(InstallServices(1), 0); },
+       "Administrator rights are required for service installation."},
+      {"stop", [] { StopServices(1); }, kModify},
+      {"start", [] { StartServices(1); }, kModify},
+      {"restart", [] { RestartServices(1); }, kModify},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    c.run();
+    ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+    EXPECT_EQ(ui.messages[0].text, c.text) << c.name;
+    EXPECT_EQ(ui.messages[0].icon, Icon::Error) << c.name;
+    EXPECT_EQ(ui.messages[0].title, kProductTitle);
+    EXPECT_TRUE(ui.messages[0].foreground) << c.name;
+  }
+  EXPECT_TRUE(ui.messages[0].taskModal);  // restart's box, as stop's and start's
+  EXPECT_FALSE(config::FileExists(dir / "args")) << "no elevation with elevated = 1";
+  EXPECT_FALSE(config::FileExists(dir / "VykSMS.service"));
+}
+
+TEST_F(NoManager, RemoveWithoutGatewayReturnsOneAtOnce) {
+  EXPECT_EQ(RemoveServices(0), 1);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(NoManager, DeclinedElevationShowsTheMessage) {
+  ui.Script({Answer::No});
+  EXPECT_EQ(InstallServices(0), 0);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0].text, kQuestion);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_EQ(ui.messages[0].icon, Icon::Question);
+  EXPECT_TRUE(ui.messages[0].taskModal);
+  EXPECT_TRUE(ui.messages[0].foreground);
+  EXPECT_EQ(ui.messages[1].text, "Administrator rights are required for service installation.");
+  ui.messages.clear();
+  ui.Script({Answer::Cancel});
+  StopServices(0);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kQuestion, kModify}));
+  EXPECT_FALSE(config::FileExists(dir / "args"));
+}
+
+TEST_F(NoManager, AcceptedElevationRunsTheConsoleWithTheOneSwitch) {
+  struct Case {
+    const char* sw;
+    void (*run)();
+  } cases[] = {
+      {"/INSTALLSERVICE", [] { EXPECT_EQ(InstallServices(0), 0); }},  // still not installed
+      {"/STOPSERVICE", [] { StopServices(0); }},
+      {"/STARTSERVICE", [] { StartServices(0); }},
+      {"/RESTARTSERVICE", [] { RestartServices(0); }},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    ::unlink((dir / "args").c_str());
+    ui.Script({Answer::Yes});
+    c.run();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{kQuestion}) << c.sw;
+    EXPECT_EQ(test::ReadFile(dir / "args"), OwnExecutable() + "\n" + c.sw + "\n");
+  }
+}
+
+TEST_F(NoManager, ElevatedCopyIsWaitedForOnlyUpToTheBound) {
+  test::WriteFile(dir / "sleep", "5");
+  ServiceSetup s = CurrentServiceSetup();
+  s.elevationWait = std::chrono::milliseconds(300);
+  SetServiceSetup(s);
+  ui.Script({Answer::Yes});
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(OfferElevation(0, "/STOPSERVICE"));
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_FALSE(OfferElevation(1, "/STOPSERVICE")) << "never offered when elevated";
+}
+
+}  // namespace
+}  // namespace vyk::service
