@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "modem/modem_commands.h"
+
 namespace vyk::app {
 
 namespace {
@@ -22,6 +24,10 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"--help", "", "show this help and exit", RunHelp},
       {"--version", "", "show the version and exit", RunVersion},
+      {"--list-modems", "", "list the modem names with the device each maps to",
+       modem::RunListModemsCommand},
+      {"--test-modem", "NAME [--pin PIN]", "test a modem, showing the dialogue; exit 0 when it passed",
+       modem::RunTestModemCommand},
   };
   return commands;
 }

@@ -4,6 +4,8 @@
 #include "companion/directories.h"
 #include "config/fileops.h"
 #include "config/text.h"
+#include "modem/gprs_test.h"
+#include "service/admin.h"
 
 namespace vyk::app {
 
@@ -67,6 +69,10 @@ std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args) {
   (void)quiet;  // used by the install and remove rows
   if (HasSwitch(args, Switch::DeleteDataDir)) {
     DeleteDataDirectory();
+    return 0;
+  }
+  if (HasSwitch(args, Switch::ModemTest)) {
+    modem::RunModemTestSwitch(service::IsAdministrator());
     return 0;
   }
   return std::nullopt;
