@@ -56,4 +56,10 @@ struct TlsLink {
 const WapLink* BindWapLink();
 const TlsLink* BindTlsLink();
 
+// Test seams. Load "<dir>/libwaplink.so" and "<dir>/libtlslink.so" instead of searching by
+// name ("" goes back to the search by name); takes effect at the next binding attempt.
+void SetLinkLibraryDirectoryForTests(const std::string& dir);
+// Forgets both bindings (unloading what was bound) so that a test can bind another variant.
+void ResetLinkBindingsForTests();
+
 }  // namespace vyk::companion

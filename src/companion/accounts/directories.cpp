@@ -2,7 +2,8 @@
 //
 // The program-data and private data directories are one directory on this platform:
 // $VYKSMS_DATA_DIR when it is set (tests and demos run in a directory of their own),
-// otherwise /var/lib/vyksms/. The real program directory is the directory of the running
+// otherwise /var/lib/vyksms/ (a relative $VYKSMS_DATA_DIR is made full against the working
+// directory). The real program directory is the directory of the running
 // executable. Each value is worked out once and kept for the rest of the process.
 #include "companion/vykaccounts.h"
 
@@ -27,6 +28,12 @@ const std::string& DataDirectory() {
   static const std::string dir = [] {
     const char* env = std::getenv("VYKSMS_DATA_DIR");
     std::string d = WithSlash(env && *env ? env : kDefaultDataDirectory);
+    // A relative directory is taken from where the process started, and kept as a full
+    // path so that a later change of the working directory does not move it.
+    if (d.front() != '/') {
+      char cwd[4096];
+      if (::getcwd(cwd, sizeof cwd)) d = WithSlash(cwd) + d;
+    }
     // Create the directory (and its parents) when missing: group-shared with the
     // services, never open to other users.
     for (size_t pos = 1; pos < d.size(); ++pos) {
