@@ -39,11 +39,13 @@ std::size_t ReadAtResponse(Port& port, char* buffer, std::size_t capacity, int t
   const std::size_t limit = capacity - 1;
   std::size_t count = 0;
   Clock& clock = ModemClock();
-  const std::int64_t start = WholeSeconds(clock.NowMs());
-  const long waitMs = static_cast<long>(timeoutSeconds) * 1000;
+  // Elapsed time counts in whole seconds since the read began, and the read goes on while
+  // that count is not more than the time-out: a silent modem costs timeoutSeconds + 1 s.
+  const std::int64_t start = clock.NowMs();
+  const std::int64_t end = start + (static_cast<std::int64_t>(timeoutSeconds) + 1) * 1000;
   char chunk[256];
-  while (WholeSeconds(clock.NowMs()) - start <= timeoutSeconds) {
-    long n = port.Read(chunk, sizeof chunk, waitMs);
+  for (std::int64_t now = start; now < end; now = clock.NowMs()) {
+    long n = port.Read(chunk, sizeof chunk, static_cast<long>(end - now));
     if (n < 0) {
       Report(TranscriptKind::ReadFailed, std::string_view(buffer, count));
       std::memset(buffer, 0, capacity);

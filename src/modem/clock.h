@@ -35,7 +35,4 @@ class ScaledClock final : public Clock {
 Clock& ModemClock();
 void SetModemClockForTests(Clock* clock);  // null: back to real time
 
-// Seconds as the C library's time() counts them on the modem clock.
-inline std::int64_t WholeSeconds(std::int64_t ms) { return ms >= 0 ? ms / 1000 : (ms - 999) / 1000; }
-
 }  // namespace vyk::modem

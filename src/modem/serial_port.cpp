@@ -161,7 +161,7 @@ std::unique_ptr<Port> OpenSerialPort(const std::string& path, OpenError* error) 
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
   t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;
+  t.c_cc[VMIN] = 1;  // with O_NONBLOCK: EAGAIN when empty, 0 only at hang-up
   t.c_cc[VTIME] = 0;
   ::tcsetattr(fd, TCSANOW, &t);
   ::tcflush(fd, TCIOFLUSH);

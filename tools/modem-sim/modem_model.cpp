@@ -118,8 +118,10 @@ std::vector<Reply> ModemModel::Feed(std::string_view bytes, unsigned speed) {
     log_("RX@" + std::to_string(speed) + " " + Visible(command));
     Reply r;
     r.command = command;
-    if (echo_ && !s_.silent) r.echo = command + "\r";
-    if (!s_.silent && !command.empty()) r.answer = Execute(command);
+    const bool silent = s_.silent || (s_.silentAfter >= 0 && answered_ >= s_.silentAfter);
+    if (echo_ && !silent) r.echo = command + "\r";
+    if (!silent && !command.empty()) r.answer = Execute(command);
+    if (!r.answer.empty()) ++answered_;
     if (!s_.hangupOn.empty() && Upper(command) == Upper(s_.hangupOn)) {
       r.hangup = true;
       hungUp_ = true;

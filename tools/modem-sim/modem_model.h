@@ -44,6 +44,7 @@ class ModemModel {
   int copsWait_;
   std::size_t plusRun_ = 0;  // '+' characters in a row while in data mode
   bool hungUp_ = false;
+  int answered_ = 0;
 };
 
 // The text made readable on one line (CR, LF and other controls escaped).

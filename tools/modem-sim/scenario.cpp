@@ -61,6 +61,7 @@ bool Apply(const std::string& key, const std::string& value, bool hasValue, Scen
   } else if (key == "cfun1") { ok = need() && ParseBool(value, s.cfun1);
   } else if (key == "cops-wait") { ok = need() && ParseInt(value, s.copsWait);
   } else if (key == "silent") { s.silent = true;
+  } else if (key == "silent-after") { ok = need() && ParseInt(value, s.silentAfter);
   } else if (key == "garbage") { s.garbage = true;
   } else if (key == "long-answer") { ok = need() && ParseInt(value, s.longAnswer);
   } else if (key == "hangup-on") { ok = need(); s.hangupOn = value;
@@ -155,6 +156,7 @@ void PrintUsage() {
       "  --data-mode            starts in data mode (\"+++\" leaves it)\n"
       "  --cfun-reset/--e2reset/--bang-reset/--cfun1 yes|no   reset commands\n"
       "  --cops-wait N          no operator for the first N AT+COPS?\n"
+      "  --silent-after N      falls silent after N answers\n"
       "  --silent, --garbage, --unsolicited, --long-answer N, --hangup-on COMMAND\n"
       "  --delay-ms N           pause before every answer\n"
       "  --answer 'COMMAND => ANSWER'   fixed answer (\\r, \\n, \\xHH escapes)\n"

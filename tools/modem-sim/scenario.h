@@ -27,6 +27,7 @@ struct Scenario {
   bool cfun1 = true;                   // AT+CFUN=1 accepted
   int copsWait = 0;                    // AT+COPS? shows no operator this many times
   bool silent = false;                 // never answers
+  int silentAfter = -1;                // falls silent after this many answers (-1: never)
   bool garbage = false;                // noise and NUL bytes before every answer
   int longAnswer = 0;                  // information text of this length before every OK
   std::string hangupOn;                // hangs up in the middle of the answer to this command
