@@ -1,22 +1,15 @@
 // Opening, initialising, resetting and recovering a modem on a simulated port.
 #include "modem/modem_open.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 
 #include "modem/at_dialogue.h"
 #include "modem/serial_port.h"
 #include "sim_modem.h"
 #include "support/scripted_interaction.h"
-#include "support/temp_dir.h"
 
 namespace vyk::modem::test {
 namespace {
@@ -140,52 +133,12 @@ TEST(ModemOpen, OpenFailuresShowTheSystemsReason) {
   EXPECT_EQ(ui.messages[1].icon, Icon::None);
 }
 
-// Another program holds the port (open, locked and exclusive) under the name ModemManager.
-class Holder {
- public:
-  explicit Holder(const std::string& device) {
-    std::filesystem::copy_file("/bin/sleep", dir_ / "ModemManager");
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      OpenError error;
-      auto port = OpenSerialPort(device, &error);
-      if (!port) ::_exit(3);
-      // Keep the port (its descriptor, lock and exclusive mode) across exec.
-      for (int fd = 3; fd < 64; ++fd)
-        if (fd != ready[1]) ::fcntl(fd, F_SETFD, 0);
-      ::close(ready[1]);
-      std::string program = dir_ / "ModemManager";
-      ::execl(program.c_str(), "ModemManager", "60", static_cast<char*>(nullptr));
-      ::_exit(4);
-    }
-    ::close(ready[1]);
-    char c;
-    (void)::read(ready[0], &c, 1);  // closed on exec
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int pid() const { return pid_; }
-
- private:
-  vyk::test::TempDir temp_;
-  std::filesystem::path dir_ = temp_.path();
-  pid_t pid_ = -1;
-};
-
 TEST(ModemOpen, BusyPortNamesItsHolder) {
   FastClock clock(10);
   ScriptedInteraction ui;
   ScopedUi scoped(ui);
   SimModem sim;
-  Holder holder(sim.device());
+  PortHoldingProcess holder(sim.device());
   ASSERT_GT(holder.pid(), 0);
   EXPECT_FALSE(OpenComPort(sim.device(), ""));
   ASSERT_EQ(ui.messages.size(), 1u);

@@ -1,5 +1,6 @@
 #include "sim_modem.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "modem/serial_port.h"
 
 namespace vyk::modem::test {
 
@@ -97,6 +101,41 @@ int SimModem::Answers() const {
   for (const std::string& line : Record())
     if (line.rfind("TX ", 0) == 0) ++n;
   return n;
+}
+
+PortHoldingProcess::PortHoldingProcess(const std::string& device) {
+  char pattern[] = "/tmp/modem-holder-XXXXXX";
+  if (!::mkdtemp(pattern)) return;
+  dir_ = pattern;
+  const std::string program = dir_ + "/ModemManager";
+  std::filesystem::copy_file("/bin/sleep", program);
+  int ready[2];
+  if (::pipe(ready) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    OpenError error;
+    auto port = OpenSerialPort(device, &error);
+    if (!port) ::_exit(3);
+    // Keep the port (its descriptor, lock and exclusive mode) across exec.
+    for (int fd = 3; fd < 64; ++fd)
+      if (fd != ready[1]) ::fcntl(fd, F_SETFD, 0);
+    ::close(ready[1]);
+    ::execl(program.c_str(), "ModemManager", "60", static_cast<char*>(nullptr));
+    ::_exit(4);
+  }
+  ::close(ready[1]);
+  char c;
+  (void)!::read(ready[0], &c, 1);  // returns when the exec closed the pipe
+  ::close(ready[0]);
+}
+
+PortHoldingProcess::~PortHoldingProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (!dir_.empty()) std::filesystem::remove_all(dir_);
 }
 
 }  // namespace vyk::modem::test

@@ -35,6 +35,21 @@ class SimModem {
   std::string recordPath_;
 };
 
+// Another program holding a port (open, locked and exclusive), running under the name
+// ModemManager, until the object goes.
+class PortHoldingProcess {
+ public:
+  explicit PortHoldingProcess(const std::string& device);
+  ~PortHoldingProcess();
+  PortHoldingProcess(const PortHoldingProcess&) = delete;
+  PortHoldingProcess& operator=(const PortHoldingProcess&) = delete;
+  int pid() const { return pid_; }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
 // The directory the test programs (and the simulator) were built into.
 std::string BinDirectory();
 
