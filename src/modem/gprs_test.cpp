@@ -86,12 +86,45 @@ bool DefaultReboot() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Result holds line breaks ("Connection Failed", then the error line). A value of the
+// configuration file cannot, so they are written as "\\r" and "\\n" (and a backslash as
+// "\\\\") and turned back when read.
+std::string EncodeResult(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string DecodeResult(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      char c = text[++i];
+      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 bool WriteResult(const std::string& text) {
   return config::WriteProfileString(config::ModemTestIniPath(), kSection, "Result",
-                                    Cut(text, kResultCapacity));
+                                    EncodeResult(Cut(text, kResultCapacity)));
 }
 
 }  // namespace
+
+std::string ReadGprsResult() {
+  std::string stored = config::ReadProfileString(config::ModemTestIniPath(), kSection, "Result", "",
+                                                 2 * kResultCapacity);
+  return Cut(DecodeResult(stored), kResultCapacity);
+}
 
 void SetGprsTestExecutableForTests(const std::string& path) { g_executable = path; }
 void SetGprsAdministratorTestForTests(std::function<bool()> f) { g_isAdministrator = std::move(f); }
@@ -105,18 +138,12 @@ bool CheckWapGatewayAddress(std::string& address) {
     address = whole;
     return true;
   }
-  if (config::StartsWithNoCase(text, "http:")) {
-    address = text;
-    return true;
-  }
-  if (text.size() > 5) {
-    std::string tail = text.substr(5);
-    if (config::NormalizeIpAddress(tail)) {
-      address = text.substr(0, 5) + tail;
-      return true;
-    }
-  }
-  return false;
+  if (!config::StartsWithNoCase(text, "http:")) return false;
+  // After "http:", a dotted address is rewritten the same way; anything else stays.
+  std::string tail = text.substr(5);
+  if (config::NormalizeIpAddress(tail)) text = text.substr(0, 5) + tail;
+  address = text;
+  return true;
 }
 
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator) {
@@ -191,7 +218,7 @@ bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
     RunTestInstance();
     Ui().CloseWaitDialog();
     Ui().EndWaitCursor();
-    std::string result = config::ReadProfileString(ini, kSection, "Result", "", kResultCapacity);
+    std::string result = ReadGprsResult();
     if (result.empty()) break;
     if (config::FindNoCase(result, "OK!") != std::string::npos) {
       tested = true;

@@ -36,10 +36,13 @@ struct GprsTestHooks {
 // page marks its MMS settings as tested then).
 bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks = {});
 
-// The address check: accepts a dotted address (rewritten to four decimal parts), an address
-// beginning with "http:" ("http://" loses its two slashes), or a text whose part from the
-// sixth character on is a dotted address (rewritten the same way). False when refused.
+// The address check: accepts a dotted address (rewritten to four decimal parts) or an
+// address beginning with "http:" ("http://" loses its two slashes; a dotted address after
+// "http:" is rewritten the same way). False when refused.
 bool CheckWapGatewayAddress(std::string& address);
+
+// Result of MODEMTEST.INI as the test instance meant it (line breaks included).
+std::string ReadGprsResult();
 
 // The command line that starts the test instance: the executable with "/MODEMTEST",
 // through pkexec unless this process is an administrator.
