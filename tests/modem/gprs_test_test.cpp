@@ -396,6 +396,18 @@ TEST_F(GprsPage, WithoutRightsTheElevationIsAskedAndNoMeansNoTest) {
   EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
 
+TEST_F(GprsPage, AnInstanceThatOutlivesTheWaitLeavesNoMessage) {
+  FastClock clock(100);  // the two minutes pass in 1.2 s
+  WriteFile(script, "#!/bin/sh\nsleep 4\n");
+  const std::int64_t start = clock.NowMs();
+  EXPECT_FALSE(StartGprsTest(input, hooks));
+  const std::int64_t waited = clock.NowMs() - start;
+  EXPECT_GE(waited, kGprsInstanceWaitMs);
+  EXPECT_LT(waited, kGprsInstanceWaitMs + 30000);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
 // The real second instance: the Console itself with "/MODEMTEST". As an administrator it
 // finds no libwaplink.so beside itself; otherwise it refuses for want of rights.
 TEST_F(GprsPage, TheConsoleItselfAnswersAsTheSecondInstance) {

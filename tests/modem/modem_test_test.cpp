@@ -9,6 +9,7 @@
 #include "modem/serial_port.h"
 #include "sim_modem.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace vyk::modem::test {
 namespace {
@@ -180,6 +181,21 @@ TEST(ModemTest, LevelFourIsSwitchedOnBeforeThePinAndRegistrationIsAwaited) {
   EXPECT_EQ(Count(commands, "AT+COPS?"), 3);
   EXPECT_EQ(Count(commands, "AT+CPMS?"), 1);
   EXPECT_EQ(ui.messages.back().text, kPassed);
+}
+
+TEST(ModemTest, AScenarioFileDrivesTheSimulator) {
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  vyk::test::TempDir dir;
+  const std::string scenario = vyk::test::WriteFile(dir / "text-only.scenario",
+                                                    "# a text-mode modem at 19200\n"
+                                                    "speeds 19200\n"
+                                                    "cmgf0 no\n"
+                                                    "answer AT+CMGF=1 => \\r\\nOK\\r\\n\n");
+  SimModem sim({"--scenario", scenario});
+  EXPECT_EQ(TestModem(sim.device(), ""), 1);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Initialised modem at 19200 bps", kTextOnly}));
 }
 
 }  // namespace
