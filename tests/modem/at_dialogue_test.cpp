@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "memory_port.h"
+#include "modem/error_codes.h"
 
 namespace vyk::modem::test {
 namespace {
@@ -130,6 +132,34 @@ TEST_F(AtDialogue, SendWritesTheWholeTextAndTheTranscriptSeesBothWays) {
   Read(5);
   EXPECT_EQ(port.written, "AT+CPIN=\"1234\"\r");
   EXPECT_EQ(seen, (std::vector<std::string>{">AT+CPIN=\"1234\"\r", "<\r\nOK\r\n"}));
+}
+
+// Any bytes at all from the line: the reader keeps its buffer terminated and within its
+// capacity, and the answer checks never read past it (run under the sanitizers too).
+TEST_F(AtDialogue, AnyBytesKeepTheBufferBoundedAndTerminated) {
+  std::mt19937 random(20100127);
+  const char* pieces[] = {"\r\nOK\r\n", "ERROR", "+CME ERROR: ", "+CMS ERROR: 3", "\r", "\n", "OK"};
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes;
+    const int parts = static_cast<int>(random() % 8);
+    for (int p = 0; p < parts; ++p) {
+      if (random() % 3 == 0) {
+        bytes += pieces[random() % 7];
+      } else {
+        for (unsigned n = random() % 300; n > 0; --n) bytes += static_cast<char>(random() % 256);
+      }
+    }
+    port.Arrive(random() % 3000, bytes);
+    std::size_t count = ReadAtResponse(port, buffer, sizeof buffer, static_cast<int>(random() % 3));
+    ASSERT_LT(count, sizeof buffer);
+    ASSERT_EQ(buffer[count], '\0');
+    ASSERT_EQ(std::string(buffer).size(), count);
+    ResponseHasOk(buffer);
+    DescribeModemError(std::string_view(bytes));
+    DescribeModemError(buffer);
+    while (port.Read(buffer, sizeof buffer, 5000) > 0) {
+    }  // drain what is left for the next round
+  }
 }
 
 }  // namespace
