@@ -47,9 +47,11 @@ TEST(ModemOpen, SpeedCascadeFindsA9600Modem) {
   ASSERT_TRUE(port);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Initialised modem at 9600 bps"}));
   // 115200, 57600, 38400 and 19200 went unanswered before.
-  int ignored = 0;
-  for (const std::string& line : sim.Record()) ignored += line.rfind("IGNORED@", 0) == 0;
-  EXPECT_EQ(ignored, 8);  // "\r" and "ATE0V1" at each of the four speeds
+  std::vector<std::string> ignoredSpeeds;
+  for (const std::string& line : sim.Record())
+    if (line.rfind("IGNORED@", 0) == 0 && line.find("ATE0V1") != std::string::npos)
+      ignoredSpeeds.push_back(line.substr(8, line.find(' ') - 8));
+  EXPECT_EQ(ignoredSpeeds, (std::vector<std::string>{"115200", "57600", "38400", "19200"}));
 }
 
 // The modem left in data mode at 57600 answers at none of the six speeds; recovery escapes
