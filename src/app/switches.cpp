@@ -56,9 +56,15 @@ bool HasSwitch(const std::vector<std::string>& args, Switch s) {
 }
 
 void DeleteDataDirectory() {
-  std::string privateDir = companion::PrivateDataDirectory();
-  std::string programDir = companion::RealProgramDirectory();
-  if (config::EqualNoCase(privateDir, programDir)) return;
+  DeleteDataDirectory(companion::PrivateDataDirectory(), companion::RealProgramDirectory());
+}
+
+void DeleteDataDirectory(const std::string& privateDir, const std::string& programDir) {
+  // The directory that holds the program itself is never offered for deletion: neither
+  // when it is the data directory (compared ignoring case) nor when it lies inside it.
+  auto withSlash = [](std::string d) { return d.empty() || d.back() == '/' ? d : d + '/'; };
+  if (privateDir.empty() || config::StartsWithNoCase(withSlash(programDir), withSlash(privateDir)))
+    return;
   Message q = SwitchBox("Delete Configuration files for VykSMS?", Icon::Question);
   q.buttons = Buttons::YesNo;
   if (Ui().Show(q) == Answer::Yes) config::RemoveTree(privateDir);

@@ -34,7 +34,10 @@ bool HasSwitch(const std::vector<std::string>& args, Switch s);
 // one-shot switch is present (the interactive Console runs).
 std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args);
 
-// Row 7: asks and removes the private data directory unless it is the program directory.
+// Row 7: asks "Delete Configuration files for VykSMS?" and on Yes removes the private data
+// directory; silent when the program directory is that directory (ignoring case) or lies
+// inside it. The second form takes both directories (each ending in '/').
 void DeleteDataDirectory();
+void DeleteDataDirectory(const std::string& privateDir, const std::string& programDir);
 
 }  // namespace vyk::app

@@ -22,7 +22,7 @@ std::string Resolve(const std::string& file, const char* section, const char* ke
   std::string value = ReadProfileString(file, section, key, "", keys::kDirectoryCapacity);
   if (!value.empty()) return WithSlash(std::move(value));
   std::string dir = companion::ProgramDataDirectory() + defaultName;
-  if (createDefault && !FileExists(dir)) CreateSharedDirectory(dir);
+  if (createDefault && !FileExists(dir)) CreateSharedDirectory(dir);  // failure shows later
   return WithSlash(std::move(dir));
 }
 
@@ -38,9 +38,11 @@ std::string SafeFileName(std::string_view name) {
 std::string OutboundSmsQueueDir(std::string_view name) {
   std::string base = Resolve(GatewayIniPath(), keys::kSectionGateway, keys::kQueueDir, "Q", true);
   if (name.empty()) return base;
-  std::string dir = base + SafeFileName(name);
+  std::string safe = SafeFileName(name);
+  if (safe == "." || safe == "..") return base;  // would name the queue or its parent
+  std::string dir = base + safe;
   if (!FileExists(dir)) CreateSharedDirectory(dir);
-  if (!FileExists(dir)) return base;
+  if (!IsDirectory(dir)) return base;
   return dir + '/';
 }
 

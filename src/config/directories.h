@@ -9,7 +9,8 @@ namespace vyk::config {
 
 // The outbound SMS queue (QDir, default program-data "Q", created when used). With a
 // non-empty name, the queue sub-directory of that name (':' '/' '\' become '-'), created
-// when missing; when it cannot be created, the base queue directory.
+// when missing; when it cannot be created (or is not a directory, or the name is "." or
+// ".."), the base queue directory.
 std::string OutboundSmsQueueDir(std::string_view name = {});
 // The received SMS store (SmsInDir, default program-data "SMS-IN/", not created here).
 std::string ReceivedSmsDir();

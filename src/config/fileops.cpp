@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace vyk::config {
 
@@ -16,15 +18,33 @@ namespace {
 constexpr mode_t kFileMode = 0660;
 constexpr mode_t kDirectoryMode = 02770;
 
+constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
+
+struct SharedGroupState {
+  std::mutex mutex;
+  std::string name = "vyksms";
+  bool looked = false;
+  gid_t gid = kNoGroup;
+};
+
+SharedGroupState& GroupState() {
+  static SharedGroupState state;
+  return state;
+}
+
+// The group's id, looked up once (kNoGroup when there is no such group).
 gid_t SharedGroup() {
-  static const gid_t gid = [] {
+  SharedGroupState& s = GroupState();
+  std::lock_guard lock(s.mutex);
+  if (!s.looked) {
+    s.looked = true;
     struct group grp {};
     struct group* found = nullptr;
-    char buf[4096];
-    if (::getgrnam_r("vyksms", &grp, buf, sizeof buf, &found) == 0 && found) return found->gr_gid;
-    return static_cast<gid_t>(-1);
-  }();
-  return gid;
+    std::vector<char> buf(16384);
+    if (::getgrnam_r(s.name.c_str(), &grp, buf.data(), buf.size(), &found) == 0 && found)
+      s.gid = found->gr_gid;
+  }
+  return s.gid;
 }
 
 // Removes the entries of the open directory `dirFd`; returns false when something stays.
@@ -65,6 +85,14 @@ bool RemoveEntries(int dirFd) {
 
 }  // namespace
 
+void SetSharedGroupName(const std::string& name) {
+  SharedGroupState& s = GroupState();
+  std::lock_guard lock(s.mutex);
+  s.name = name;
+  s.looked = false;
+  s.gid = kNoGroup;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -75,9 +103,14 @@ bool IsPlainFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void ApplySharedAccess(int fd, bool directory) {
   gid_t gid = SharedGroup();
-  if (gid != static_cast<gid_t>(-1)) {
+  if (gid != kNoGroup) {
     if (::fchown(fd, static_cast<uid_t>(-1), gid) != 0) { /* not a member: keep our group */ }
   }
   ::fchmod(fd, directory ? kDirectoryMode : kFileMode);
@@ -103,30 +136,46 @@ int OpenShared(const std::string& path, int flags) {
 bool CreateSharedDirectory(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (::mkdir(p.c_str(), kDirectoryMode) == 0) ApplySharedAccess(p, true);
+  if (::mkdir(p.c_str(), kDirectoryMode) == 0) {
+    // By path, not through a descriptor: under a strict umask the new directory may not be
+    // readable by its creator until its mode is set.
+    gid_t gid = SharedGroup();
+    if (gid != kNoGroup && ::lchown(p.c_str(), static_cast<uid_t>(-1), gid) != 0) {
+      // not a member of the group: keep ours
+    }
+    ::chmod(p.c_str(), kDirectoryMode);
+  }
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateSharedFileIfMissing(const std::string& path) {
-  int fd = OpenShared(path, O_RDWR);
-  if (fd < 0) return false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  if (fd < 0) return errno == EEXIST;
+  ApplySharedAccess(fd, false);
   ::close(fd);
   return true;
 }
 
 void RemoveTree(const std::string& path) {
   if (path.empty()) return;
+  const bool followTop = path.back() == '/';
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {  // a link (or file) given as the tree: removed, never followed
+  if (S_ISLNK(st.st_mode) && !followTop) {  // a link given as the tree: removed as a link
     ::unlink(p.c_str());
     return;
   }
-  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW));
+  if (fd < 0) return;  // not a directory: nothing to do
+  struct stat top {}, root {};
+  if (::fstat(fd, &top) != 0 || (::stat("/", &root) == 0 && top.st_dev == root.st_dev &&
+                                 top.st_ino == root.st_ino)) {
+    ::close(fd);  // never the whole file system
+    return;
+  }
   RemoveEntries(fd);
   ::rmdir(p.c_str());
 }

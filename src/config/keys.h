@@ -12,6 +12,10 @@ inline constexpr const char* kMmscIni = "MMSC.INI";
 inline constexpr const char* kMmsWapIni = "MMSWAP.INI";
 inline constexpr const char* kModemTestIni = "MODEMTEST.INI";
 
+// Route files below the program-data directory.
+inline constexpr const char* kBuiltInRouteIni = "VASPOUT/vuzovadova/VASP.INI";
+inline constexpr const char* kMm7RouteIni = "VASPOUT/vyksmslitemm7/VASP.INI";
+
 // Sections.
 inline constexpr const char* kSectionGateway = "SMSGW";
 inline constexpr const char* kSectionMmsc = "MMSC";
@@ -61,14 +65,32 @@ inline constexpr const char* kDefaultOutboundRoute = "DefaultOutboundRoute";
 inline constexpr const char* kModemName = "ModemName";
 inline constexpr const char* kResult = "Result";
 
+// [VASP] of the MM7 route's VASP.INI.
+inline constexpr const char* kProtocol = "Protocol";
+inline constexpr const char* kServer = "Server";
+inline constexpr const char* kDomain = "Domain";
+inline constexpr const char* kVaspId = "VASPID";
+inline constexpr const char* kVasId = "VASID";
+inline constexpr const char* kServiceCode = "ServiceCode";
+inline constexpr const char* kMm7DeliverReq = "mm7DeliverReq";
+inline constexpr const char* kUserName = "UserName";
+inline constexpr const char* kPassword = "Password";
+inline constexpr const char* kMm7Version = "MM7Version";
+inline constexpr const char* kMm7Schema = "MM7Schema";
+inline constexpr const char* kStripWhiteSpace = "StripWhiteSpace";
+inline constexpr const char* kAnnyWay = "AnnyWay";
+inline constexpr const char* kLogicaCmg = "LogicaCMG";
+inline constexpr const char* kPhpMultipartPost = "PHPMultipartPost";
+
 // Defaults.
 inline constexpr unsigned kDefaultWebPort = 8800;
 inline constexpr unsigned kDefaultAlertQueueSize = 100;
 
-// Read capacities.
+// Read capacities (the caller's buffer, terminator included: a value is read to at most
+// capacity - 1 characters).
 inline constexpr std::size_t kDirectoryCapacity = 260;
 inline constexpr std::size_t kModem1Capacity = 261;
-inline constexpr std::size_t kSelectedModemLength = 249;
+inline constexpr std::size_t kSelectedModemLength = 249;  // of Modem1, the selected modem
 inline constexpr std::size_t kModemScanCapacity = 1024;
 inline constexpr std::size_t kPageValueCapacity = 500;
 inline constexpr std::size_t kLongPageValueCapacity = 1024;

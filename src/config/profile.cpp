@@ -1,15 +1,9 @@
 #include "config/profile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
-#include "config/fileops.h"
+#include "config/atomic_file.h"
 #include "config/profile_text.h"
 
 namespace vyk::config {
@@ -18,27 +12,28 @@ using namespace profile_text;
 
 namespace {
 
-// Where a key was found: the section's header line, the key's line, and where a new key of
-// the section would go (after its last non-blank line).
+// The first section of a name and, in it, the first line of a key.
 struct Location {
   bool sectionFound = false;
   Line header;
-  std::size_t sectionEnd = 0;   // start of the next section header, or the end of the text
-  std::size_t insertAt = 0;     // after the section's last non-blank line
+  std::size_t sectionEnd = 0;  // start of the next section header, or the end of the text
+  std::size_t insertAt = 0;    // after the section's last key line (or its header)
   bool keyFound = false;
   Line keyLine;
   KeyLine key;
 };
 
+std::string_view LineText(std::string_view text, const Line& line) {
+  return text.substr(line.begin, line.end - line.begin);
+}
+
+// `key` empty looks for the section only.
 Location Locate(std::string_view text, std::string_view section, std::string_view key) {
   Location loc;
-  section = Trim(section);
-  key = Trim(key);
   Line line;
-  std::size_t pos = 0;
   bool inSection = false;
-  while (NextLine(text, pos, line)) {
-    std::string_view content = text.substr(line.begin, line.end - line.begin);
+  for (std::size_t pos = FirstLineStart(text); NextLine(text, pos, line); pos = line.next) {
+    std::string_view content = LineText(text, line);
     std::string_view name;
     if (ParseSectionHeader(content, name)) {
       if (inSection) {
@@ -51,8 +46,8 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
         loc.header = line;
         loc.insertAt = line.next;
       }
-    } else if (inSection) {
-      if (!Trim(content).empty()) loc.insertAt = line.next;
+    } else if (inSection && !IsBlankLine(content) && !IsCommentLine(content)) {
+      loc.insertAt = line.next;
       if (!loc.keyFound && !key.empty()) {
         KeyLine k = ParseKeyLine(content);
         if (EqualNoCase(k.name, key)) {
@@ -62,107 +57,122 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
         }
       }
     }
-    pos = line.next;
   }
   loc.sectionEnd = text.size();
   return loc;
 }
 
-// Copies a value as the profile calls do: a matching pair of quotes around it is dropped,
-// and at most capacity - 1 characters are kept.
+// A value as a C buffer of `capacity` characters receives it from the profile calls: up to
+// the first NUL, without a matching pair of quotes around it, at most capacity - 1
+// characters.
 std::string CopyEntry(std::string_view value, std::size_t capacity) {
-  char quote = 0;
+  value = value.substr(0, value.find('\0'));
   if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') &&
-      value.back() == value.front()) {
-    quote = value.front();
-    value.remove_prefix(1);
-  }
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
   std::size_t limit = capacity == 0 ? value.size() : capacity - 1;
-  std::string out(value.substr(0, std::min(limit, value.size())));
-  if (quote && (capacity == 0 || capacity >= value.size()) && !out.empty()) out.pop_back();
-  return out;
+  return std::string(value.substr(0, std::min(limit, value.size())));
 }
 
 bool HasLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-std::string DetectLineEnd(std::string_view text) {
+bool EndsWithLineEnd(std::string_view text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// The line end a new line gets: the file's own (its first), LF for a file that has none.
+std::string LineEndOf(std::string_view text) {
   std::size_t p = text.find_first_of("\r\n");
   if (p == std::string_view::npos) return "\n";
   if (text[p] == '\r') return (p + 1 < text.size() && text[p + 1] == '\n') ? "\r\n" : "\r";
   return "\n";
 }
 
-std::string LockPathFor(const std::string& file) {
-  std::size_t slash = file.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  return dir + "." + base + ".lock";
+// Text that a write may put into the file without changing its structure.
+bool AcceptableSection(std::string_view s) {
+  return !s.empty() && !HasLineBreakOrNul(s) && s.find(']') == std::string_view::npos;
+}
+bool AcceptableKey(std::string_view k) {
+  return !k.empty() && !HasLineBreakOrNul(k) && k.find_first_of("=]") == std::string_view::npos &&
+         k.front() != '[';
 }
 
-// Holds the writers' lock of one file for the life of the object.
-class WriterLock {
- public:
-  explicit WriterLock(const std::string& file) {
-    std::string path = LockPathFor(file);
-    fd_ = OpenShared(path, O_RDWR | O_CREAT | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
+// Every section of the name removed, header and lines.
+std::string WithoutSection(std::string_view text, std::string_view section, bool& changed) {
+  std::string out;
+  Line line;
+  bool dropping = false;
+  std::size_t keptFrom = 0;
+  for (std::size_t pos = FirstLineStart(text); NextLine(text, pos, line); pos = line.next) {
+    std::string_view name;
+    if (!ParseSectionHeader(LineText(text, line), name)) continue;
+    bool match = EqualNoCase(name, section);
+    if (match && !dropping) {
+      out.append(text.substr(keptFrom, line.begin - keptFrom));
+      dropping = true;
+      changed = true;
+    } else if (!match && dropping) {
+      keptFrom = line.begin;
+      dropping = false;
     }
   }
-  ~WriterLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  if (!dropping) out.append(text.substr(keptFrom));
+  return out;
 }
 
-// Replaces `file` by `content`: temporary file beside it, flushed, renamed over it. The new
-// file keeps the old one's owner, group and mode; a new file gets the shared access.
-bool ReplaceFile(const std::string& file, std::string_view content) {
-  struct stat old {};
-  bool existed = ::stat(file.c_str(), &old) == 0;
-  std::string tmpl = file + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
-  if (ok) {
-    if (existed) {
-      if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* not owner: keep ours */ }
-      ::fchmod(fd, old.st_mode & 07777);
-    } else {
-      ApplySharedAccess(fd, false);
+// Every line of the key removed from the first section of the name.
+std::string WithoutKey(std::string_view text, const Location& loc, std::string_view key,
+                       bool& changed) {
+  std::string out(text.substr(0, loc.keyLine.begin));
+  Line line;
+  std::size_t keptFrom = loc.keyLine.next;
+  changed = true;
+  for (std::size_t pos = loc.keyLine.next; pos < loc.sectionEnd && NextLine(text, pos, line);
+       pos = line.next) {
+    std::string_view content = LineText(text, line);
+    if (IsBlankLine(content) || IsCommentLine(content)) continue;
+    if (EqualNoCase(ParseKeyLine(content).name, key)) {
+      out.append(text.substr(keptFrom, line.begin - keptFrom));
+      keptFrom = line.next;
     }
-    ok = ::fsync(fd) == 0;
   }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(name.data(), file.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
-  return ok;
+  out.append(text.substr(keptFrom));
+  return out;
+}
+
+// GetPrivateProfileInt: optional blanks and sign, then a number in the base its prefix
+// names ("0x" hexadecimal, "0o" octal, "0b" binary, otherwise decimal) up to the first
+// character that is not a digit of it, taken modulo 2^32.
+unsigned ParseProfileInt(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  bool negative = false;
+  while (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') negative = !negative;
+    ++i;
+  }
+  unsigned base = 10;
+  if (i + 1 < s.size() && s[i] == '0') {
+    char p = s[i + 1];
+    if (p == 'x' || p == 'X') base = 16;
+    else if (p == 'o' || p == 'O') base = 8;
+    else if (p == 'b' || p == 'B') base = 2;
+    if (base != 10) i += 2;
+  }
+  std::uint32_t n = 0;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else break;
+    if (d >= base) break;
+    n = n * base + d;
+  }
+  return negative ? static_cast<std::uint32_t>(0u - n) : n;
 }
 
 }  // namespace
@@ -170,54 +180,61 @@ bool ReplaceFile(const std::string& file, std::string_view content) {
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view defaultValue,
                               std::size_t capacity) {
+  section = Trim(section);
+  key = Trim(key);
   std::string text;
-  if (!Trim(key).empty() && ReadWholeFile(file, text)) {
+  if (!key.empty() && ReadWholeFile(file, text)) {
     Location loc = Locate(text, section, key);
     if (loc.keyFound && loc.key.hasValue) return CopyEntry(loc.key.value, capacity);
   }
-  // The default loses its trailing blanks, as with the classic calls.
+  // The default loses its trailing spaces, as with the classic calls.
   while (!defaultValue.empty() && defaultValue.back() == ' ') defaultValue.remove_suffix(1);
   return CopyEntry(defaultValue, capacity);
 }
 
 unsigned ReadProfileUInt(const std::string& file, std::string_view section, std::string_view key,
                          unsigned defaultValue) {
-  std::string v = ReadProfileString(file, section, key);
-  std::string_view s = Trim(v);
-  if (s.empty() || s.front() < '0' || s.front() > '9') return defaultValue;
-  unsigned long long n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-    if (n > 0xFFFFFFFFull) n = 0xFFFFFFFFull;
-  }
-  return static_cast<unsigned>(n);
+  std::string v = ReadProfileString(file, section, key, "", 30);
+  if (v.empty()) return defaultValue;
+  return ParseProfileInt(v);
 }
 
 std::vector<std::string> ReadProfileSection(const std::string& file, std::string_view section,
                                             std::size_t capacity) {
   std::vector<std::string> out;
   std::string text;
-  if (!ReadWholeFile(file, text)) return out;
+  if (capacity == 1 || capacity == 2 || !ReadWholeFile(file, text)) return out;
+  section = Trim(section);
   Location loc = Locate(text, section, {});
   if (!loc.sectionFound) return out;
-  // Room as in a buffer of `capacity` characters that ends with two terminators.
-  std::size_t room = capacity == 0 ? std::string::npos : (capacity >= 2 ? capacity - 1 : 0);
+
+  // The entries go into a buffer of `capacity` characters as "name=value" strings, each
+  // with its terminator, the whole with a second one; what does not fit is cut, the last
+  // entry included, as the classic call does.
+  std::size_t room = capacity == 0 ? SIZE_MAX : capacity;
+  auto put = [&](std::string& entry, std::string_view piece) {  // lstrcpyn into room - 1
+    piece = piece.substr(0, piece.find('\0'));
+    std::size_t n = std::min(piece.size(), room - 2);
+    entry.append(piece.substr(0, n));
+    room -= n + 1;
+  };
   Line line;
-  std::size_t pos = loc.header.next;
-  while (pos < loc.sectionEnd && NextLine(text, pos, line)) {
-    pos = line.next;
-    KeyLine k = ParseKeyLine(std::string_view(text).substr(line.begin, line.end - line.begin));
-    if (k.name.empty() || k.name.front() == ';') continue;
-    std::string entry(k.name);
+  for (std::size_t pos = loc.header.next; pos < loc.sectionEnd && NextLine(text, pos, line);
+       pos = line.next) {
+    if (room <= 2) break;
+    std::string_view content = LineText(text, line);
+    if (IsBlankLine(content)) continue;
+    KeyLine k = ParseKeyLine(content);
+    if (!k.name.empty() && k.name.front() == ';') continue;  // comment
+    std::string entry;
+    put(entry, k.name);
+    if (room < 2) {
+      out.push_back(std::move(entry));
+      break;
+    }
     if (k.hasValue) {
       entry += '=';
-      entry += k.value;
-    }
-    if (room != std::string::npos) {
-      if (room <= 1) break;
-      if (entry.size() + 1 > room) entry.resize(room - 1);
-      room -= entry.size() + 1;
+      put(entry, k.value);
     }
     out.push_back(std::move(entry));
   }
@@ -226,7 +243,17 @@ std::vector<std::string> ReadProfileSection(const std::string& file, std::string
 
 std::vector<std::string> ReadProfileKeys(const std::string& file, std::string_view section) {
   std::vector<std::string> out;
-  for (auto& entry : ReadProfileSection(file, section)) out.push_back(entry.substr(0, entry.find('=')));
+  std::string text;
+  if (!ReadWholeFile(file, text)) return out;
+  Location loc = Locate(text, Trim(section), {});
+  if (!loc.sectionFound) return out;
+  Line line;
+  for (std::size_t pos = loc.header.next; pos < loc.sectionEnd && NextLine(text, pos, line);
+       pos = line.next) {
+    KeyLine k = ParseKeyLine(LineText(text, line));
+    if (!k.hasValue || (!k.name.empty() && k.name.front() == ';')) continue;
+    out.emplace_back(k.name.substr(0, k.name.find('\0')));
+  }
   return out;
 }
 
@@ -234,56 +261,62 @@ bool WriteProfileString(const std::string& file, std::string_view section,
                         std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
   section = Trim(section);
-  if (section.empty() || HasLineBreakOrNul(section) || section.find(']') != std::string_view::npos)
-    return false;
+  if (!AcceptableSection(section)) return false;
   if (key) {
     *key = Trim(*key);
-    if (key->empty() || HasLineBreakOrNul(*key) || key->find_first_of("=]") != std::string_view::npos)
-      return false;
+    if (!AcceptableKey(*key)) return false;
   }
-  if (value) {
+  if (key && value) {
     if (HasLineBreakOrNul(*value)) return false;
     while (!value->empty() && IsBlank(value->front())) value->remove_prefix(1);
   }
 
-  WriterLock lock(file);
+  const std::string target = WriteTarget(file);
+  FileWriteLock lock(target);
   if (!lock.Held()) return false;
   std::string text;
-  bool existed = ReadWholeFile(file, text);
-  if (!existed && errno != ENOENT) return false;
-  std::string eol = DetectLineEnd(text);
+  if (!ReadWholeFile(target, text) && errno != ENOENT) return false;
 
-  Location loc = Locate(text, section, key ? *key : std::string_view());
+  bool changed = false;
   std::string updated;
-  if (!key) {  // remove the whole section
-    if (!loc.sectionFound) return true;
-    updated = text.substr(0, loc.header.begin) + text.substr(loc.sectionEnd);
-  } else if (!value) {  // remove one key
-    if (!loc.keyFound) return true;
-    updated = text.substr(0, loc.keyLine.begin) + text.substr(loc.keyLine.next);
-  } else if (loc.keyFound) {
-    std::string_view content =
-        std::string_view(text).substr(loc.keyLine.begin, loc.keyLine.end - loc.keyLine.begin);
-    std::size_t nameStart = content.find_first_not_of(" \t");
-    std::string lineText = std::string(content.substr(0, nameStart)) + std::string(loc.key.name) +
-                           "=" + std::string(*value);
-    if (lineText == content) return true;
-    updated = text.substr(0, loc.keyLine.begin) + lineText + text.substr(loc.keyLine.end);
+  if (!key) {
+    updated = WithoutSection(text, section, changed);
   } else {
-    std::string entry = std::string(*key) + "=" + std::string(*value) + eol;
-    if (loc.sectionFound) {
-      std::size_t at = loc.insertAt;
-      std::string prefix = text.substr(0, at);
-      // The section's last line may be the file's last line without a line end.
-      if (at > 0 && at == text.size() && text.back() != '\n' && text.back() != '\r') prefix += eol;
-      updated = prefix + entry + text.substr(at);
+    Location loc = Locate(text, section, *key);
+    if (!value) {
+      if (loc.keyFound) updated = WithoutKey(text, loc, *key, changed);
+    } else if (loc.keyFound) {
+      // Only the value changes: indentation, the name as written and the blanks around
+      // "=" stay.
+      std::string_view content = LineText(text, loc.keyLine);
+      if (!loc.key.hasValue || loc.key.value != *value) {
+        std::string lineText = loc.key.hasValue
+                                   ? std::string(content.substr(0, loc.key.valueBegin))
+                                   : std::string(content) + "=";
+        lineText += *value;
+        updated = text.substr(0, loc.keyLine.begin) + lineText + text.substr(loc.keyLine.end);
+        changed = true;
+      }
     } else {
-      updated = text;
-      if (!updated.empty() && updated.back() != '\n' && updated.back() != '\r') updated += eol;
-      updated += "[" + std::string(section) + "]" + eol + entry;
+      const std::string eol = LineEndOf(text);
+      std::string entry = std::string(*key) + "=" + std::string(*value) + eol;
+      if (loc.sectionFound) {
+        std::size_t at = loc.insertAt;
+        updated = text.substr(0, at);
+        // The section's last line may be the file's last line, without a line end.
+        if (at == text.size() && !EndsWithLineEnd(updated)) updated += eol;
+        updated += entry;
+        updated.append(text, at);
+      } else {
+        updated = text;
+        if (!updated.empty() && !EndsWithLineEnd(updated)) updated += eol;
+        updated += "[" + std::string(section) + "]" + eol + entry;
+      }
+      changed = true;
     }
   }
-  return ReplaceFile(file, updated);
+  if (!changed) return true;
+  return ReplaceFileContent(target, updated);
 }
 
 bool WriteProfileUInt(const std::string& file, std::string_view section, std::string_view key,

@@ -27,10 +27,14 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::size_t FirstLineStart(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 bool NextLine(std::string_view text, std::size_t pos, Line& line) {
   if (pos >= text.size()) return false;
-  std::size_t end = pos;
-  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  std::size_t end = text.find_first_of("\r\n", pos);
+  if (end == std::string_view::npos) end = text.size();
   std::size_t next = end;
   if (next < text.size()) {
     if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n')
@@ -60,9 +64,19 @@ KeyLine ParseKeyLine(std::string_view line) {
     return k;
   }
   k.name = Trim(line.substr(0, eq));
-  k.value = Trim(line.substr(eq + 1));
+  std::size_t v = eq + 1;
+  while (v < line.size() && IsBlank(line[v])) ++v;
+  k.valueBegin = v;
+  k.value = Trim(line.substr(v));
   k.hasValue = true;
   return k;
+}
+
+bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
+
+bool IsCommentLine(std::string_view line) {
+  std::string_view t = Trim(line);
+  return !t.empty() && (t.front() == ';' || t.front() == '#');
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -76,7 +90,9 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      int saved = errno;
       ::close(fd);
+      errno = saved;
       return false;
     }
     if (n == 0) break;

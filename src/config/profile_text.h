@@ -1,4 +1,11 @@
 // The line model of an initialisation file, shared by the reader and the writer.
+//
+// A file is a sequence of lines ending in CR LF, LF or CR (the last one may have no end).
+// A line whose first non-blank character is "[" and that holds a "]" after it is a section
+// header; its name runs to the last "]" and is trimmed. Every other line is a key line: the
+// name runs to the first "=", the value from there to the end of the line, both trimmed; a
+// line without "=" is a key without a value. Blank lines are nothing. A UTF-8 byte order
+// mark at the very start of the file is not part of the first line.
 #pragma once
 
 #include <cstddef>
@@ -19,23 +26,31 @@ struct Line {
   std::size_t next = 0;
 };
 
+// Where the first line starts: after a UTF-8 byte order mark, if the text opens with one.
+std::size_t FirstLineStart(std::string_view text);
+
 // Finds the line that starts at `pos`; false at the end of the text.
 bool NextLine(std::string_view text, std::size_t pos, Line& line);
 
-// A section header "[name]" (blanks allowed before "[" and around the name); the name runs to
-// the last "]" of the line.
+// A section header: true with its trimmed name, false for any other line.
 bool ParseSectionHeader(std::string_view line, std::string_view& name);
 
-// A key line: the name before the first "=" and the value after it, both trimmed. A line
-// without "=" is a key without a value.
+// A key line. `valueBegin` is the offset in the line where the value starts (after "=" and
+// the blanks that follow it); meaningful only when `hasValue`.
 struct KeyLine {
   std::string_view name;
   std::string_view value;
   bool hasValue = false;
+  std::size_t valueBegin = 0;
 };
 KeyLine ParseKeyLine(std::string_view line);
 
-// Reads the whole file; false when it cannot be opened.
+// True for a line that holds nothing but blanks.
+bool IsBlankLine(std::string_view line);
+// True for a comment line (first non-blank character ';' or '#').
+bool IsCommentLine(std::string_view line);
+
+// Reads the whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 }  // namespace vyk::config::profile_text

@@ -39,5 +39,36 @@ TEST(TextOperations, FindAppendSkipTrim) {
   EXPECT_EQ(TrimRight(std::string_view("x \x01\r\n")), "x");
 }
 
+TEST(TextOperations, EdgesOfTheBoundsAndCharacterClasses) {
+  using namespace std::string_literals;
+  EXPECT_EQ(FindNoCase("anything", ""), 0u);
+  EXPECT_EQ(FindNoCase("", "x"), std::string_view::npos);
+  EXPECT_EQ(FindNoCase("xx/r", "/R"), 2u);
+  EXPECT_EQ(FindNoCase("\xe9t\xc9", "\xc9"), 2u);  // only ASCII letters change case
+
+  std::string b;
+  AppendBounded(b, "abc", 0);  // no room at all
+  EXPECT_EQ(b, "");
+  AppendBounded(b, "abc", 1);  // room for the terminator only
+  EXPECT_EQ(b, "");
+  b = "toolong";
+  AppendBounded(b, "x", 4);    // already past the bound: left as it is
+  EXPECT_EQ(b, "toolong");
+  b = "ab";
+  AppendBounded(b, "", 10);
+  AppendBounded(b, "cd", 5);
+  EXPECT_EQ(b, "abcd");
+
+  // Codes 1 to 32 are white; NUL, '!' and bytes above 127 are not.
+  EXPECT_EQ(SkipWhite("\x01\x1f !"), "!");
+  EXPECT_EQ(SkipWhite("\0x"s), "\0x"s);
+  EXPECT_EQ(SkipWhite("\x80x"), "\x80x");
+  EXPECT_EQ(TrimRight(std::string_view("x\xa0")), "x\xa0");
+  EXPECT_EQ(TrimRight(std::string_view("  ")), "");
+  std::string t = "value \t\r\n";
+  TrimRight(t);
+  EXPECT_EQ(t, "value");
+}
+
 }  // namespace
 }  // namespace vyk::config

@@ -7,6 +7,7 @@
 // executable. Each value is worked out once and kept for the rest of the process.
 #include "companion/vykaccounts.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,20 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// A directory created here gets mode 2770 whatever the umask, and the group "vyksms" when
+// that group exists.
+void ShareWithServices(const std::string& dir) {
+  struct group grp {};
+  struct group* found = nullptr;
+  char buf[4096];
+  if (::getgrnam_r("vyksms", &grp, buf, sizeof buf, &found) == 0 && found) {
+    if (::chown(dir.c_str(), static_cast<uid_t>(-1), found->gr_gid) != 0) {
+      // Not a member of the group: the directory keeps ours.
+    }
+  }
+  ::chmod(dir.c_str(), 02770);
+}
+
 const std::string& DataDirectory() {
   static const std::string dir = [] {
     const char* env = std::getenv("VYKSMS_DATA_DIR");
@@ -34,12 +49,13 @@ const std::string& DataDirectory() {
       char cwd[4096];
       if (::getcwd(cwd, sizeof cwd)) d = WithSlash(cwd) + d;
     }
-    // Create the directory (and its parents) when missing: group-shared with the
-    // services, never open to other users.
+    // Create the directory when missing: its parents as the umask says, the directory
+    // itself group-shared with the services and never open to other users.
     for (size_t pos = 1; pos < d.size(); ++pos) {
       if (d[pos] != '/') continue;
       std::string part = d.substr(0, pos);
-      if (::mkdir(part.c_str(), 02770) == 0) ::chmod(part.c_str(), 02770);
+      bool last = pos + 1 == d.size();
+      if (::mkdir(part.c_str(), last ? 02770 : 0755) == 0 && last) ShareWithServices(part);
     }
     return d;
   }();

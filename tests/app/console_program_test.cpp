@@ -1,0 +1,176 @@
+// The built vyksms-console run as a program: --help, --version, the run without a switch,
+// the start-up files and row 7, each against a data directory of the test's own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vyk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinDir() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
+
+struct ProgramRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Drain(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+// Runs a program with VYKSMS_DATA_DIR set, standard input from /dev/null.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::string& dataDir) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    setenv("VYKSMS_DATA_DIR", dataDir.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  ProgramRun r;
+  r.err = Drain(err[0]);  // small outputs: the pipes never fill
+  r.out = Drain(out[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class ConsoleProgram : public ::testing::Test {
+ protected:
+  std::string console_ = BinDir() + "vyksms-console";
+  test::TempDir data_;
+};
+
+TEST_F(ConsoleProgram, HelpAndVersionFollowGnuConventions) {
+  ProgramRun help = RunProgram(console_, {"--help"}, data_.path());
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vyksms-console", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("/DELETEDATADIR"), std::string::npos);
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  ProgramRun version = RunProgram(console_, {"--version"}, data_.path());
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')),
+            "vyksms-console (Vyk SMS/MMS Gateway Lite Edition) v2010.01.27");
+  EXPECT_EQ(version.err, "");
+
+  // Neither touches the data directory.
+  EXPECT_FALSE(fs::exists(data_ / "SMSGW.INI"));
+
+  ProgramRun bad = RunProgram(console_, {"--no-such-option"}, data_.path());
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--no-such-option"), std::string::npos);
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(ConsoleProgram, WithoutASwitchCreatesTheFilesAndSaysTheWindowsAreMissing) {
+  test::WriteFile(data_ / "MMSC.INI", "[MMSC]\nWebPort=8080\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/root/x"}, {"/q"}, {"-Install"}}) {
+    ProgramRun r = RunProgram(console_, args, data_.path());
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("not part of this build"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  struct stat st {};
+  ASSERT_EQ(stat((data_ / "SMSGW.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(test::ReadFile(data_ / "MMSC.INI"), "[MMSC]\nWebPort=8080\n");  // kept
+}
+
+TEST_F(ConsoleProgram, DeleteDataDirWithoutATerminalAnswersNo) {
+  ProgramRun r = RunProgram(console_, {"/deletedatadir"}, data_.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("Delete Configuration files for VykSMS?"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("answered No"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(data_ / "SMSGW.INI"));
+}
+
+TEST_F(ConsoleProgram, DeleteDataDirAnsweredYesOnATerminal) {
+  test::WriteFile(data_ / "keep-me-not", "x");
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("VYKSMS_DATA_DIR", data_.path().c_str(), 1);
+    execl(console_.c_str(), console_.c_str(), "-DELETEDATADIR", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  bool answered = false;
+  for (int i = 0; i < 100; ++i) {  // up to 10 s
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buf[512];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!answered && seen.find("]?") != std::string::npos) {
+      ASSERT_EQ(write(master, "y\n", 2), 2);
+      answered = true;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(master);
+  EXPECT_TRUE(answered) << seen;
+  EXPECT_NE(seen.find("Delete Configuration files for VykSMS?"), std::string::npos) << seen;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(data_.path()));
+}
+
+TEST_F(ConsoleProgram, DeleteDataDirIsSilentWhenTheDataDirectoryHoldsTheProgram) {
+  // A copy of the Console and its libraries in a directory that is also its data directory.
+  fs::path bin = data_ / "Bin";
+  fs::create_directory(bin);
+  for (const auto& e : fs::directory_iterator(BinDir())) {
+    std::string name = e.path().filename().string();
+    if (name == "vyksms-console" || name.rfind("libvyk", 0) == 0)
+      fs::copy_file(e.path(), bin / name);
+  }
+  std::string copy = (bin / "vyksms-console").string();
+  for (const std::string& dataDir : {bin.string(), data_ / "bin", data_.path()}) {
+    ProgramRun r = RunProgram(copy, {"/DELETEDATADIR"}, dataDir);
+    EXPECT_EQ(r.code, 0) << dataDir;
+    EXPECT_EQ(r.err, "") << dataDir;  // not even asked
+  }
+  EXPECT_TRUE(fs::exists(bin / "vyksms-console"));
+}
+
+}  // namespace
+}  // namespace vyk
