@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/status_command.h"
+#include "modem/modem_commands.h"
 
 namespace vyk::app {
 
@@ -26,6 +27,10 @@ const std::vector<Command>& Commands() {
       {"--version", "", "show the version and exit", RunVersion},
       {"--status", "[--json]", "print the services' status; exit 0 when the gateway runs",
        RunStatusCommand},
+      {"--list-modems", "", "list the modem names with the device each maps to",
+       modem::RunListModemsCommand},
+      {"--test-modem", "NAME [--pin PIN]", "test a modem, showing the dialogue; exit 0 when it passed",
+       modem::RunTestModemCommand},
   };
   return commands;
 }

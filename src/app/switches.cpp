@@ -5,6 +5,8 @@
 #include "config/fileops.h"
 #include "config/text.h"
 #include "service/services.h"
+#include "modem/gprs_test.h"
+#include "service/admin.h"
 
 namespace vyk::app {
 
@@ -101,6 +103,10 @@ std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args) {
   }
   if (HasSwitch(args, Switch::DeleteDataDir)) {
     DeleteDataDirectory();
+    return 0;
+  }
+  if (HasSwitch(args, Switch::ModemTest)) {
+    modem::RunModemTestSwitch(service::IsAdministrator());
     return 0;
   }
   return std::nullopt;

@@ -1,0 +1,335 @@
+#include "modem/gprs_test.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "app/interaction.h"
+#include "config/fileops.h"
+#include "config/paths.h"
+#include "config/profile.h"
+#include "config/text.h"
+#include "modem/clock.h"
+#include "service/admin.h"
+
+extern char** environ;
+
+namespace vyk::modem {
+
+namespace {
+
+constexpr const char* kSection = "ModemTest";
+constexpr std::size_t kValueCapacity = 250;   // 249 characters
+constexpr std::size_t kUrlCapacity = 500;     // 499 characters
+constexpr std::size_t kResultCapacity = 500;  // 499 characters
+
+std::string g_executable;
+std::function<bool()> g_isAdministrator;
+std::function<bool()> g_reboot;
+
+std::string Cut(const std::string& text, std::size_t capacity) {
+  return text.size() < capacity ? text : text.substr(0, capacity - 1);
+}
+
+std::string OwnExecutable() {
+  if (!g_executable.empty()) return g_executable;
+  char path[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+Answer PageBox(const std::string& text, Icon icon, Buttons buttons = Buttons::Ok) {
+  Message m;
+  m.text = text;
+  m.icon = icon;
+  m.buttons = buttons;
+  m.owned = true;
+  return Ui().Show(m);
+}
+
+// Starts the test instance and waits for it up to two minutes; false when it did not start
+// (a refused elevation leaves no process to wait for).
+bool RunTestInstance() {
+  const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
+  std::vector<std::string> command = GprsTestCommand(OwnExecutable(), administrator);
+  std::vector<char*> argv;
+  for (std::string& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  Clock& clock = ModemClock();
+  const std::int64_t deadline = clock.NowMs() + kGprsInstanceWaitMs;
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return true;
+    if (clock.NowMs() >= deadline) return true;  // left to finish on its own
+    clock.SleepMs(50);
+  }
+}
+
+bool DefaultReboot() {
+  const char* argv[] = {"systemctl", "reboot", nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Result holds line breaks ("Connection Failed", then the error line). A value of the
+// configuration file cannot, so they are written as "\\r" and "\\n" (and a backslash as
+// "\\\\") and turned back when read.
+std::string EncodeResult(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string DecodeResult(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      char c = text[++i];
+      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool WriteResult(const std::string& text) {
+  return config::WriteProfileString(config::ModemTestIniPath(), kSection, "Result",
+                                    EncodeResult(Cut(text, kResultCapacity)));
+}
+
+}  // namespace
+
+std::string ReadGprsResult() {
+  std::string stored = config::ReadProfileString(config::ModemTestIniPath(), kSection, "Result", "",
+                                                 2 * kResultCapacity);
+  return Cut(DecodeResult(stored), kResultCapacity);
+}
+
+void SetGprsTestExecutableForTests(const std::string& path) { g_executable = path; }
+void SetGprsAdministratorTestForTests(std::function<bool()> f) { g_isAdministrator = std::move(f); }
+void SetRebootActionForTests(std::function<bool()> reboot) { g_reboot = std::move(reboot); }
+
+bool CheckWapGatewayAddress(std::string& address) {
+  std::string text = address;
+  if (config::StartsWithNoCase(text, "http://")) text = text.substr(0, 5) + text.substr(7);
+  std::string whole = text;
+  if (config::NormalizeIpAddress(whole)) {
+    address = whole;
+    return true;
+  }
+  if (!config::StartsWithNoCase(text, "http:")) return false;
+  // After "http:", a dotted address is rewritten the same way; anything else stays.
+  std::string tail = text.substr(5);
+  if (config::NormalizeIpAddress(tail)) text = text.substr(0, 5) + tail;
+  address = text;
+  return true;
+}
+
+std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator) {
+  if (administrator) return {executable, "/MODEMTEST"};
+  return {"pkexec", executable, "/MODEMTEST"};
+}
+
+bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
+  auto focus = [&](GprsField f) {
+    if (hooks.focus) hooks.focus(f);
+  };
+  std::string wap = Cut(input.wapGateway, kValueCapacity);
+  const std::string apn = Cut(input.apn, kValueCapacity);
+  const std::string login = Cut(input.apnLogin, kValueCapacity);
+  const std::string password = Cut(input.apnPassword, kValueCapacity);
+  const std::string url = Cut(input.mmsServerUrl, kUrlCapacity);
+
+  if (url.empty()) {
+    PageBox("MMS Server URL is Required!", Icon::Error);
+    focus(GprsField::MmsServerUrl);
+    return false;
+  }
+  if (input.modemName.empty()) {
+    PageBox("Please select a modem", Icon::Error);
+    focus(GprsField::ChangeModem);
+    if (hooks.addModem) hooks.addModem();
+    return false;
+  }
+  if (wap.empty()) {
+    PageBox("WAP Gateway Address is Required!", Icon::Error);
+    focus(GprsField::WapGateway);
+    return false;
+  }
+  if (!CheckWapGatewayAddress(wap)) {
+    PageBox("Invalid WAP Gateway Address", Icon::Error);
+    focus(GprsField::WapGateway);
+    return false;
+  }
+
+  const std::string ini = config::ModemTestIniPath();
+  int fd = config::OpenShared(ini, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  config::WriteProfileString(ini, kSection, "WAPGatewayIP", wap);
+  config::WriteProfileString(ini, kSection, "APN", apn);
+  config::WriteProfileString(ini, kSection, "APNLogin", login);
+  config::WriteProfileString(ini, kSection, "APNPass", password);
+  config::WriteProfileString(ini, kSection, "ModemName", Cut(input.modemName, kValueCapacity));
+  if (!input.standardConnection)
+    config::WriteProfileString(ini, kSection, "DialUpProfile",
+                               Cut(input.dialUpProfile, kValueCapacity));
+
+  const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
+  bool go = administrator || !service::IsVistaOrLater();
+  if (!go) {
+    Message q;
+    q.text =
+        "Administrator rights are required for service installation or modification.\r\n\r\n"
+        "If you continue, the system will ask you to confirm that you will allow this "
+        "application to assume administrator rights to perform this task.\r\n\r\n"
+        "Do you wish to continue?";
+    q.icon = Icon::Question;
+    q.buttons = Buttons::YesNoCancel;
+    q.taskModal = true;
+    q.foreground = true;
+    go = Ui().Show(q) == Answer::Yes;
+  }
+
+  bool tested = false;
+  while (go) {
+    Ui().BeginWaitCursor();
+    Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
+    RunTestInstance();
+    Ui().CloseWaitDialog();
+    Ui().EndWaitCursor();
+    std::string result = ReadGprsResult();
+    if (result.empty()) break;
+    if (config::FindNoCase(result, "OK!") != std::string::npos) {
+      tested = true;
+      PageBox(result, Icon::Information);
+      break;
+    }
+    if (PageBox(result, Icon::Error, Buttons::RetryCancel) != Answer::Retry) break;
+  }
+  ::unlink(ini.c_str());
+  return tested;
+}
+
+bool RunGprsTest() { return RunGprsTest(companion::BindWapLink()); }
+
+bool RunGprsTest(const companion::WapLink* link) {
+  const std::string ini = config::ModemTestIniPath();
+  auto read = [&](const char* key) {
+    return config::ReadProfileString(ini, kSection, key, "", kValueCapacity);
+  };
+  const std::string wap = read("WAPGatewayIP");
+  const std::string apn = read("APN");
+  const std::string login = read("APNLogin");
+  const std::string password = read("APNPass");
+  const std::string modem = read("ModemName");
+  std::string profile = read("DialUpProfile");
+  if (profile.empty()) profile = Cut("Modem: " + modem, kValueCapacity);
+
+  if (!link) {
+    WriteResult("Internal Error");
+    return false;
+  }
+  int extra = 0;
+  std::intptr_t handle = link->ModemAllocate(modem.c_str(), 30000, &extra);
+  if (handle == 0) {
+    WriteResult("Unable to allocate modem, modem in use by VykSMS");
+    return false;
+  }
+
+  if (link->ModemGetCIDForAPN && !apn.empty() && config::StartsWithNoCase(profile, "Modem: ")) {
+    const std::string name = profile.substr(7);
+    auto cid = [&](int assign) {
+      return link->ModemGetCIDForAPN(name.c_str(), apn.c_str(), assign) & 0xFFFFu;
+    };
+    if (cid(0) == 0) {
+      const unsigned assigned = cid(1);
+      if (assigned != 0 && cid(0) != assigned && link->ModemDriverUpdateInitStrings &&
+          link->ModemDriverUpdateInitStrings(name.c_str(), apn.c_str()) != 0) {
+        Message q;
+        q.text =
+            "VykSMS has updated your modem driver settings to enable GPRS connectivity.\r\n\r\n"
+            "Your system must be rebooted to apply these updates.\r\n\r\n"
+            "Do you wish to reboot now?";
+        q.icon = Icon::Question;
+        q.buttons = Buttons::YesNo;
+        q.foreground = true;
+        if (Ui().Show(q) == Answer::Yes) {
+          if (g_reboot)
+            g_reboot();
+          else
+            DefaultReboot();
+          // The modem goes back to the service even though no dial follows.
+          link->ModemRelease(handle);
+          WriteResult("Please restart your system before continuing");
+          return false;
+        }
+      }
+    }
+  }
+
+  const int dial = link->WSPRasDial(profile.c_str(), apn.c_str(), login.c_str(),
+                                    password.c_str(), wap.c_str());
+  if (dial == 0) link->WSPRasHangUp(profile.c_str());
+  link->ModemRelease(handle);
+
+  if (dial == 0) {
+    WriteResult("Connection Test OK!");
+    return true;
+  }
+  if (dial == 1) {
+    WriteResult("Unable to connect to WAP Gateway");
+    return false;
+  }
+  std::string result = "Connection Failed";
+  if (dial >= 600 && dial <= 799) {
+    char line[48];
+    std::snprintf(line, sizeof line, "\r\nRAS Error %u\r\n", static_cast<unsigned>(dial));
+    config::AppendBounded(result, line, kResultCapacity);
+    if (link->WSPRasGetErrorString && result.size() + 1 < kResultCapacity) {
+      char text[kResultCapacity] = {};
+      const unsigned room = static_cast<unsigned>(kResultCapacity - result.size());
+      link->WSPRasGetErrorString(static_cast<unsigned>(dial), text, room);
+      text[room - 1] = '\0';
+      config::AppendBounded(result, text, kResultCapacity);
+    }
+  }
+  WriteResult(result);
+  return false;
+}
+
+void RunModemTestSwitch(bool administrator) {
+  if (administrator) {
+    RunGprsTest();
+    return;
+  }
+  const char* text = "Administrative rights are required for this test.";
+  WriteResult(text);
+  Message m;
+  m.text = text;
+  m.icon = Icon::Error;
+  m.foreground = false;
+  Ui().Show(m);
+}
+
+}  // namespace vyk::modem

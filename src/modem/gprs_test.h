@@ -1,0 +1,70 @@
+// The GPRS connection test. The Modem page writes its MMS settings into MODEMTEST.INI and
+// starts a second instance of the Console with "/MODEMTEST" (through pkexec when it is not
+// an administrator), which dials the data connection through libwaplink.so, reaches the
+// WAP gateway, hangs up and writes its one-line Result back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "companion/link_bindings.h"
+
+namespace vyk::modem {
+
+// What the page hands over.
+struct GprsTestInput {
+  std::string mmsServerUrl;
+  std::string wapGateway;
+  std::string apn;
+  std::string apnLogin;
+  std::string apnPassword;
+  std::string modemName;      // empty: no modem chosen yet
+  std::string dialUpProfile;  // the chosen data connection, for a non-standard one
+  bool standardConnection = true;
+};
+
+enum class GprsField { MmsServerUrl, WapGateway, ChangeModem };
+
+// What the page does on the test's behalf.
+struct GprsTestHooks {
+  std::function<void(GprsField)> focus;  // puts the focus on a field
+  std::function<void()> addModem;        // opens the Add Modem dialog
+};
+
+// The page's "Test Connection" action. True when the test instance reported success (the
+// page marks its MMS settings as tested then).
+bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks = {});
+
+// The address check: accepts a dotted address (rewritten to four decimal parts) or an
+// address beginning with "http:" ("http://" loses its two slashes; a dotted address after
+// "http:" is rewritten the same way). False when refused.
+bool CheckWapGatewayAddress(std::string& address);
+
+// Result of MODEMTEST.INI as the test instance meant it (line breaks included).
+std::string ReadGprsResult();
+
+// The command line that starts the test instance: the executable with "/MODEMTEST",
+// through pkexec unless this process is an administrator.
+std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator);
+
+// The work of the test instance (row 8 of the switch table, with administrator rights):
+// reads MODEMTEST.INI, dials and writes Result. True on success.
+bool RunGprsTest();
+bool RunGprsTest(const companion::WapLink* link);
+
+// Row 8: the test with administrator rights, otherwise the refusal written as Result and
+// shown.
+void RunModemTestSwitch(bool administrator);
+
+// Test seams: the executable started by StartGprsTest (default: this program), the
+// administrator test it uses, and the reboot (default: "systemctl reboot"; a test must
+// never let it run). Empty functions / paths go back to the defaults.
+void SetGprsTestExecutableForTests(const std::string& path);
+void SetGprsAdministratorTestForTests(std::function<bool()> isAdministrator);
+void SetRebootActionForTests(std::function<bool()> reboot);
+
+// The wait for the test instance, in milliseconds.
+inline constexpr long kGprsInstanceWaitMs = 120000;
+
+}  // namespace vyk::modem

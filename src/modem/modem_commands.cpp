@@ -1,0 +1,75 @@
+#include "modem/modem_commands.h"
+
+#include <cstdio>
+
+#include "modem/discovery.h"
+#include "modem/modem_test.h"
+
+namespace vyk::modem {
+
+std::string VisibleText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\x1b': out += "<ESC>"; break;
+      case '\x1a': out += "<SUB>"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+          out += hex;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+int RunListModemsCommand(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "vyksms-console: --list-modems takes no argument\n");
+    return 2;
+  }
+  for (const std::string& name : ListTapiModems()) {
+    std::string port;
+    FindModemComPort(name, port);
+    std::printf("%s\t%s\n", name.c_str(), port.empty() ? "(no device)" : port.c_str());
+  }
+  return 0;
+}
+
+int RunTestModemCommand(const std::vector<std::string>& args) {
+  std::string name;
+  std::string pin;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--pin" && i + 1 < args.size()) {
+      pin = args[++i];
+    } else if (args[i].rfind("--", 0) != 0 && name.empty()) {
+      name = args[i];
+    } else {
+      name.clear();
+      break;
+    }
+  }
+  if (name.empty()) {
+    std::fprintf(stderr,
+                 "Usage: vyksms-console --test-modem NAME [--pin PIN]\n"
+                 "NAME is a name listed by --list-modems or a device path.\n");
+    return 2;
+  }
+  ModemTestOptions options;
+  options.owned = false;
+  options.transcript = [](TranscriptKind kind, std::string_view text) {
+    const char* mark = kind == TranscriptKind::Sent       ? ">> "
+                       : kind == TranscriptKind::Received ? "<< "
+                                                          : "<< (read failed) ";
+    std::printf("%s%s\n", mark, VisibleText(text).c_str());
+    std::fflush(stdout);
+  };
+  return TestModem(name, pin, options) == 1 ? 0 : 1;
+}
+
+}  // namespace vyk::modem

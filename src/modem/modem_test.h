@@ -1,0 +1,31 @@
+// The modem test: opens a modem, switches it fully on, enters the SIM PIN, checks the SMS
+// service and a message format and probes the send command, speaking to the user through
+// message boxes.
+#pragma once
+
+#include <string>
+
+#include "modem/at_dialogue.h"
+#include "modem/port.h"
+
+namespace vyk::modem {
+
+struct ModemTestOptions {
+  // Message boxes are shown over the caller's window.
+  bool owned = true;
+  // Receives every command and answer as it happens (may be empty).
+  TranscriptSink transcript;
+};
+
+// 1 when the modem passed (in PDU mode, or in text mode only), 0 otherwise. Every failure
+// shows exactly one message of its own; the port is released on every path.
+int TestModem(const std::string& modemName, const std::string& pin,
+              const ModemTestOptions& options = {});
+
+// True only when the modem was found below full functionality and was switched on.
+bool EnsureFullFunctionality(Port& port);
+
+// A bounded wait until the modem reports an operator and its message storage answers.
+bool WaitForNetworkAndStorage(Port& port);
+
+}  // namespace vyk::modem

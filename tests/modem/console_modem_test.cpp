@@ -1,0 +1,54 @@
+// The Console's headless modem test in real time, end to end: the built vyksms-console
+// against the simulator, as an administrator would run it over SSH.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "sim_modem.h"
+#include "support/temp_dir.h"
+
+namespace vyk::modem::test {
+namespace {
+
+using ::vyk::test::ReadFile;
+using ::vyk::test::TempDir;
+
+struct ConsoleRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+ConsoleRun Console(const std::string& arguments) {
+  TempDir dir;
+  std::string command = BinDirectory() + "/vyksms-console " + arguments + " >" + (dir / "out") +
+                        " 2>" + (dir / "err") + " </dev/null";
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"), ReadFile(dir / "err")};
+}
+
+TEST(ConsoleModemTest, PassingModemShowsTheDialogueAndExitsZero) {
+  SimModem sim({"--pin", "1234", "--ready-text", "ready"});
+  ConsoleRun run = Console("--test-modem " + sim.device() + " --pin 1234");
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(">> AT+CPIN=\"1234\"\\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(">> ATE0V1\\r\n<< ATE0V1\\r\\r\\nOK\\r\\n\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(">> AT+CMGS=86\\r\n<< \\r\\n> \n>> <ESC>\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Initialised modem at 115200 bps"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Modem successfully tested!"), std::string::npos) << run.err;
+}
+
+TEST(ConsoleModemTest, FailingModemExitsOneWithItsMessage) {
+  SimModem sim({"--pin", "1234"});
+  ConsoleRun run = Console("--test-modem " + sim.device() + " --pin 9999");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("Invalid PIN --\n\n\n+CME ERROR: 16\n"), std::string::npos) << run.err;
+
+  EXPECT_EQ(Console("--test-modem").code, 2);
+  EXPECT_EQ(Console("--list-modems extra").code, 2);
+}
+
+}  // namespace
+}  // namespace vyk::modem::test

@@ -1,0 +1,202 @@
+// The modem test end to end against the simulator, on a modem clock ten times faster than
+// real time.
+#include "modem/modem_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "modem/serial_port.h"
+#include "sim_modem.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+
+namespace vyk::modem::test {
+namespace {
+
+using ::vyk::test::ScriptedInteraction;
+
+constexpr const char* kPassed = "Modem successfully tested!";
+constexpr const char* kTextOnly = "Modem successfully tested!\r\n\r\nModem supports text messages only.";
+constexpr const char* kNoAccess =
+    "Unable to access modem, ensure that it is powered on and passes diagnostic tests.";
+
+struct Case {
+  const char* name;
+  std::vector<std::string> options;
+  std::string pin;
+  int result;
+  std::string message;  // the test's own (last) message
+  int maxSeconds;       // bound on the whole test, modem-clock seconds
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+class ModemTestScenario : public ::testing::TestWithParam<Case> {};
+
+int Count(const std::vector<std::string>& v, const std::string& s) {
+  return static_cast<int>(std::count(v.begin(), v.end(), s));
+}
+
+TEST_P(ModemTestScenario, GivesItsResultAndExactlyOneMessage) {
+  const Case& c = GetParam();
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem sim(c.options);
+  const std::int64_t start = clock.NowMs();
+  EXPECT_EQ(TestModem(sim.device(), c.pin), c.result);
+  const std::int64_t took = clock.NowMs() - start;
+  EXPECT_LE(took, c.maxSeconds * 1000);
+
+  // Initialisation notices first, then the test's one message, owned, with the right icon.
+  ASSERT_FALSE(ui.messages.empty());
+  const Message& last = ui.messages.back();
+  EXPECT_EQ(last.text, c.message);
+  EXPECT_EQ(last.icon, c.result == 1 ? Icon::Information : Icon::Error);
+  EXPECT_TRUE(last.owned);
+  EXPECT_EQ(last.title, kProductTitle);
+  for (std::size_t i = 0; i + 1 < ui.messages.size(); ++i)
+    EXPECT_EQ(ui.messages[i].text.rfind("Initialised modem at ", 0), 0u) << ui.messages[i].text;
+  EXPECT_EQ(ui.waitDepth, 0);
+
+  // The port is free again.
+  OpenError error;
+  EXPECT_TRUE(OpenSerialPort(sim.device(), &error) || sim.WaitExit(1000)) << error.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulated, ModemTestScenario,
+    ::testing::Values(
+        Case{"Healthy", {}, "", 1, kPassed, 12},
+        Case{"HealthyWithEchoOffFromStart", {"--echo", "no"}, "", 1, kPassed, 12},
+        Case{"RightPinReadyInAnyCase", {"--pin", "1234", "--ready-text", "Ready"}, "1234", 1, kPassed, 12},
+        Case{"WrongPin",
+             {"--pin", "1234"},
+             "0000",
+             0,
+             "Invalid PIN --\r\n\r\n\r\n+CME ERROR: 16\r\n",
+             12},
+        Case{"PduRefusedTextAccepted", {"--cmgf0", "no"}, "", 1, kTextOnly, 12},
+        Case{"NoMessageFormat",
+             {"--cmgf0", "no", "--cmgf1", "no"},
+             "",
+             0,
+             "Modem does not support SMS text or PDU mode commands --\r\n\r\n\r\nERROR\r\n",
+             12},
+        Case{"TextModeCmeError",
+             {"--cmgf0", "no", "--answer", "AT+CMGF=1 => \\r\\n+CME ERROR: 4\\r\\n"},
+             "",
+             0,
+             "Modem does not support SMS text or PDU mode commands --\r\n\r\n\r\n+CME ERROR: 4\r\n",
+             12},
+        Case{"CmgsAnsweredOk", {"--cmgs", "ok"}, "", 0,
+             "Modem does not properly support command for sending SMS (AT+CMGS)", 12},
+        Case{"CmgsAnsweredError", {"--cmgs", "error"}, "", 1, kPassed, 12},
+        Case{"CmgsSilent", {"--cmgs", "silent"}, "", 1, kPassed, 12},
+        Case{"NoiseAndNulBytes", {"--garbage"}, "", 1, kPassed, 12},
+        Case{"AnswersLongerThan499", {"--long-answer", "620"}, "", 1, kPassed, 12},
+        Case{"UnsolicitedLines", {"--unsolicited"}, "", 1, kPassed, 12},
+        Case{"SmsServiceRefusedWithCmsError",
+             {"--csms0", "no", "--csms128", "no", "--answer",
+              "AT+CSMS? => \\r\\n+CMS ERROR: 302\\r\\n"},
+             "",
+             0,
+             "Modem does not support SMS --\r\n\r\n\r\n+CMS ERROR: 302\r\n",
+             55},
+        Case{"HangUpInTheMiddleOfAnAnswer", {"--hangup-on", "AT+CSMS=0"}, "", 0,
+             "Error waiting for SMS initialization response from modem", 12},
+        Case{"SilentModem", {"--silent"}, "", 0, kNoAccess, 200},
+        Case{"SilentAfterOpening", {"--silent-after", "1"}, "", 0,
+             "Error waiting for initialization response from modem", 2 + 11 + 31 + 2},
+        Case{"SilentAtSecondEchoOff", {"--silent-after", "3"}, "", 0,
+             "Error waiting for initial response from modem", 2 + 31 + 2},
+        Case{"SilentAtSmsService", {"--silent-after", "4"}, "", 0,
+             "Error waiting for SMS initialization response from modem", 2 + 31 + 2},
+        Case{"SilentAtPduMode", {"--silent-after", "5"}, "", 0,
+             "Error waiting for SMS PDU mode initialization response from modem", 2 + 31 + 2},
+        Case{"SilentAtTextMode", {"--cmgf0", "no", "--answer", "AT+CMGF=1 => "}, "", 0,
+             "Error waiting for SMS text mode initialization response from modem", 2 + 31 + 2}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(ModemTest, EchoBeforeOkPassesAndThePromptIsLeft) {
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem sim;
+  std::vector<std::string> transcript;
+  ModemTestOptions options;
+  options.transcript = [&](TranscriptKind kind, std::string_view text) {
+    transcript.push_back((kind == TranscriptKind::Sent ? ">" : "<") + std::string(text));
+  };
+  EXPECT_EQ(TestModem(sim.device(), "", options), 1);
+  // The modem echoed the first command of the opening before its OK.
+  EXPECT_EQ(transcript.at(3), "<ATE0V1\r\r\nOK\r\n");
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"ATE0V1", "AT+CFUN?", "ATE0V1", "ATE0V1",
+                                                      "AT+CSMS=0", "AT+CMGF=0", "AT+CMGS=86",
+                                                      "<ESC>", "AT"}));
+  EXPECT_EQ(transcript.back(), "<\r\nOK\r\n");
+}
+
+TEST(ModemTest, Csms0RefusedAnd128AcceptedNeedsNoRetries) {
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem sim({"--csms0", "no"});
+  EXPECT_EQ(TestModem(sim.device(), ""), 1);
+  auto commands = sim.Commands();
+  EXPECT_EQ(Count(commands, "AT+CSMS=0"), 1);
+  EXPECT_EQ(Count(commands, "AT+CSMS=128"), 1);
+  EXPECT_EQ(Count(commands, "AT+CSMS?"), 0);
+}
+
+TEST(ModemTest, SlowStartIsWaitedFor) {
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  // CSMS refused three times: both first tries and the first of the first retry.
+  SimModem sim({"--csms-refusals", "3"});
+  const std::int64_t start = clock.NowMs();
+  EXPECT_EQ(TestModem(sim.device(), ""), 1);
+  EXPECT_GE(clock.NowMs() - start, 5000);  // one retry, after its 5-second pause
+  auto commands = sim.Commands();
+  EXPECT_EQ(Count(commands, "AT+CSMS=0"), 2);
+  EXPECT_EQ(Count(commands, "AT+CSMS=128"), 2);
+  EXPECT_EQ(ui.messages.back().text, kPassed);
+}
+
+TEST(ModemTest, LevelFourIsSwitchedOnBeforeThePinAndRegistrationIsAwaited) {
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem sim({"--cfun", "4", "--pin", "1234", "--cops-wait", "2"});
+  EXPECT_EQ(TestModem(sim.device(), "1234"), 1);
+  auto commands = sim.Commands();
+  auto cfun1 = std::find(commands.begin(), commands.end(), "AT+CFUN=1");
+  auto cpinQuery = std::find(commands.begin(), commands.end(), "AT+CPIN?");
+  ASSERT_NE(cfun1, commands.end());
+  ASSERT_NE(cpinQuery, commands.end());
+  EXPECT_LT(cfun1, cpinQuery);
+  // No operator twice, then one with the storage answering.
+  EXPECT_EQ(Count(commands, "AT+COPS?"), 3);
+  EXPECT_EQ(Count(commands, "AT+CPMS?"), 1);
+  EXPECT_EQ(ui.messages.back().text, kPassed);
+}
+
+TEST(ModemTest, AScenarioFileDrivesTheSimulator) {
+  FastClock clock(10);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  vyk::test::TempDir dir;
+  const std::string scenario = vyk::test::WriteFile(dir / "text-only.scenario",
+                                                    "# a text-mode modem at 19200\n"
+                                                    "speeds 19200\n"
+                                                    "cmgf0 no\n"
+                                                    "answer AT+CMGF=1 => \\r\\nOK\\r\\n\n");
+  SimModem sim({"--scenario", scenario});
+  EXPECT_EQ(TestModem(sim.device(), ""), 1);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Initialised modem at 19200 bps", kTextOnly}));
+}
+
+}  // namespace
+}  // namespace vyk::modem::test
