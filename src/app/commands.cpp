@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "app/startup.h"
+#include "store/list_print.h"
+
 namespace vyk::app {
 
 namespace {
@@ -16,12 +19,21 @@ int RunVersion(const std::vector<std::string>&) {
   return 0;
 }
 
+int RunList(const std::vector<std::string>& args) {
+  if (args.size() != 1) return store::PrintStoreList({}, stdout);
+  PrepareConfiguration();
+  return store::PrintStoreList(args[0], stdout);
+}
+
 }  // namespace
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"--help", "", "show this help and exit", RunHelp},
       {"--version", "", "show the version and exit", RunVersion},
+      {"--list", "KIND",
+       "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
+       RunList},
   };
   return commands;
 }
