@@ -16,8 +16,8 @@ class LineWalker {
   // The next line (without its end), or false at the end of the text.
   bool Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
-    std::size_t end = text_.find_first_of("\r\n", pos_);
-    if (end == std::string_view::npos) end = text_.size();
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
     line = text_.substr(pos_, end - pos_);
     pos_ = end;
     SkipLow();
@@ -32,6 +32,23 @@ class LineWalker {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+inline char UpperAsciiFast(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when `text` begins with `prefix`, ignoring ASCII letter case.
+inline bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i], b = prefix[i];
+    if (a == b) continue;
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
 
 // Cuts a text to a field of `capacity` characters including the terminator.
 inline std::string_view CutToCapacity(std::string_view value, std::size_t capacity) {

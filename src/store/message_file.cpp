@@ -15,7 +15,11 @@ namespace vyk::store {
 
 namespace {
 
-using config::StartsWithNoCase;
+// The line comparisons are the hot part of a store scan: a case-insensitive prefix test
+// without calls.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return HasPrefixNoCase(text, prefix);
+}
 
 enum class Kind { Text, Pid, Dcs, Boolean, Flag };
 
@@ -56,15 +60,21 @@ const SmsKey kMessageKeys[] = {
     {"ModemName=", Kind::Text, &SmsMessageRecord::ModemName, sms_capacity::kModemName, 0},
 };
 
-// Replaces every two-character sequence `escape` by `replacement`.
-void Unescape(std::string& text, std::string_view escape, char replacement) {
-  std::size_t out = 0;
-  for (std::size_t in = 0; in < text.size();) {
-    if (text.compare(in, escape.size(), escape) == 0) {
-      text[out++] = replacement;
-      in += escape.size();
+// Replaces each backslash + 'r' by CR and each backslash + 'n' by LF. One pass gives the
+// same result as all "\r" first and then all "\n": neither replacement can form or break
+// the other's sequence.
+void UnescapeLineBreaks(std::string& text) {
+  std::size_t in = text.find('\\');
+  if (in == std::string::npos) return;
+  std::size_t out = in;
+  while (in < text.size()) {
+    char c = text[in];
+    if (c == '\\' && in + 1 < text.size() && (text[in + 1] == 'r' || text[in + 1] == 'n')) {
+      text[out++] = text[in + 1] == 'r' ? '\r' : '\n';
+      in += 2;
     } else {
-      text[out++] = text[in++];
+      text[out++] = c;
+      ++in;
     }
   }
   text.resize(out);
@@ -75,10 +85,7 @@ void StoreMessageKey(const SmsKey& key, std::string_view value, SmsMessageRecord
     case Kind::Text: {
       std::string& field = r.*key.text;
       field.assign(CutToCapacity(value, key.capacity));
-      if (key.text == &SmsMessageRecord::Data) {
-        Unescape(field, "\\r", '\r');
-        Unescape(field, "\\n", '\n');
-      }
+      if (key.text == &SmsMessageRecord::Data) UnescapeLineBreaks(field);
       break;
     }
     case Kind::Pid:
@@ -114,14 +121,28 @@ void StoreErrorKey(std::string_view line, SmsMessageRecord& r) {
   }
 }
 
-// Moves the walker past the first line that begins with one of the headers; false when
-// there is none.
-bool FindSection(LineWalker& lines, std::initializer_list<std::string_view> headers) {
+// Where the two sections' key lines begin: found in one pass over the lines that begin
+// with '['; npos for a section that is absent.
+struct SectionStarts {
+  std::size_t message = std::string_view::npos;
+  std::size_t error = std::string_view::npos;
+};
+
+SectionStarts FindSections(std::string_view text) {
+  SectionStarts at;
+  LineWalker lines(text);
   std::string_view line;
-  while (lines.Next(line))
-    for (std::string_view h : headers)
-      if (StartsWithNoCase(line, h)) return true;
-  return false;
+  while ((at.message == std::string_view::npos || at.error == std::string_view::npos) &&
+         lines.Next(line)) {
+    if (line.front() != '[') continue;
+    std::size_t next = static_cast<std::size_t>(line.data() - text.data()) + line.size();
+    if (at.message == std::string_view::npos &&
+        (StartsWithNoCase(line, "[SMS]") || StartsWithNoCase(line, "[SMS-IN]")))
+      at.message = next;
+    else if (at.error == std::string_view::npos && StartsWithNoCase(line, "[ErrorDetail]"))
+      at.error = next;
+  }
+  return at;
 }
 
 bool ReadAll(int fd, std::string& buffer) {
@@ -190,13 +211,16 @@ MessageTime ParseMessageTime(std::string_view value) {
 
 void ParseSmsMessageText(std::string_view text, SmsMessageRecord& record) {
   record.Clear();
+  text = text.substr(0, text.find('\0'));
+  SectionStarts at = FindSections(text);
   std::string_view line;
 
-  LineWalker message(text);
-  if (FindSection(message, {"[SMS]", "[SMS-IN]"})) {
+  if (at.message != std::string_view::npos) {
+    LineWalker message(text.substr(at.message));
     while (message.Next(line) && line.front() != '[') {
+      char first = UpperAsciiFast(line.front());
       for (const SmsKey& key : kMessageKeys) {
-        if (StartsWithNoCase(line, key.name)) {
+        if (UpperAsciiFast(key.name.front()) == first && StartsWithNoCase(line, key.name)) {
           StoreMessageKey(key, line.substr(key.name.size()), record);
           break;
         }
@@ -204,9 +228,10 @@ void ParseSmsMessageText(std::string_view text, SmsMessageRecord& record) {
     }
   }
 
-  LineWalker error(text);
-  if (FindSection(error, {"[ErrorDetail]"}))
+  if (at.error != std::string_view::npos) {
+    LineWalker error(text.substr(at.error));
     while (error.Next(line) && line.front() != '[') StoreErrorKey(line, record);
+  }
 }
 
 void ParseSmsMessageFile(int fd, SmsMessageRecord& record) {

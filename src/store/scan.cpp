@@ -23,9 +23,10 @@ constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BT
 // message is refused) and only regular files count as open.
 class OpenMessage {
  public:
-  explicit OpenMessage(const StoreWalker& walker) {
-    fd_ = ::openat(walker.DirectoryFd(), walker.fileName.c_str(),
-                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  explicit OpenMessage(const StoreWalker& walker)
+      : OpenMessage(walker.DirectoryFd(), walker.fileName.c_str()) {}
+  OpenMessage(int directoryFd, const char* relativePath) {
+    fd_ = ::openat(directoryFd, relativePath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return;
     if (::statx(fd_, "", AT_EMPTY_PATH, kStatxMask, &st_) != 0 || !S_ISREG(st_.stx_mode)) {
       ::close(fd_);
@@ -73,26 +74,27 @@ void Reserve(StoreList& list) {
   list.Total = 0;
 }
 
-// The outbound SMS queue and the received SMS store share the reading of SMS files.
-template <typename MakeEntry>
-void ScanSmsFiles(const std::string& base, std::string_view pattern, bool removeStale,
-                  StoreList& list, MakeEntry make) {
+}  // namespace
+
+void ScanOutboundSmsQueue(const std::string& base, StoreList& list) {
+  Reserve(list);
   thread_local std::string buffer;
-  thread_local SmsMessageRecord record;
+  thread_local SmsMessageRecord r;
   StoreWalker walker;
-  walker.removeStale = removeStale;
-  for (bool more = WalkFirst(walker, base, pattern); more; more = WalkNext(walker)) {
+  walker.removeStale = false;
+  for (bool more = WalkFirst(walker, base, "*.REQ"); more; more = WalkNext(walker)) {
     ++list.Total;
     if (list.Full()) continue;
     OpenMessage file(walker);
     if (!file.ok() || !file.ReadAll(buffer)) continue;
-    ParseSmsMessageText(buffer, record);
-    make(walker, file.stat(), record);
+    ParseSmsMessageText(buffer, r);
+    if (r.PhoneNumber.empty()) continue;
+    AddEntry(list, StoreEntry::Pack({walker.relativePath, walker.fileName, r.SubmitUser,
+                                     r.PhoneNumber, FileTimeText(file.stat()),
+                                     RetryStatusText(r.RetryCount, r.LastErrorInfo)}));
   }
   if (buffer.capacity() > 64 * 1024) std::string().swap(buffer);
 }
-
-}  // namespace
 
 std::string RetryStatusText(int retryCount, std::string_view lastError) {
   if (retryCount == 0) return "Queued";
@@ -111,10 +113,30 @@ std::string FileTimeText(const struct statx& st) {
   time_t seconds = static_cast<time_t>(ts.tv_sec);
   struct tm local {};
   if (!::localtime_r(&seconds, &local)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return text;
+  // "%04d-%02d-%02d %02d:%02d:%02d", written directly: it runs once per listed file.
+  int year = local.tm_year + 1900;
+  if (year < 0 || year > 9999) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+  }
+  char text[20];
+  auto two = [&](int at, int v) {
+    text[at] = static_cast<char>('0' + v / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  two(0, year / 100);
+  two(2, year % 100);
+  text[4] = text[7] = '-';
+  text[10] = ' ';
+  text[13] = text[16] = ':';
+  two(5, local.tm_mon + 1);
+  two(8, local.tm_mday);
+  two(11, local.tm_hour);
+  two(14, local.tm_min);
+  two(17, local.tm_sec);
+  return std::string(text, 19);
 }
 
 std::string ControlFilePath(std::string_view mmsPath) {
@@ -123,30 +145,41 @@ std::string ControlFilePath(std::string_view mmsPath) {
   return path + ".INI";
 }
 
-void ScanOutboundSmsQueue(const std::string& base, StoreList& list) {
-  Reserve(list);
-  ScanSmsFiles(base, "*.REQ", false, list,
-               [&](const StoreWalker& w, const struct statx& st, const SmsMessageRecord& r) {
-                 if (r.PhoneNumber.empty()) return;
-                 AddEntry(list, StoreEntry::Pack({w.relativePath, w.fileName, r.SubmitUser,
-                                                  r.PhoneNumber, FileTimeText(st),
-                                                  RetryStatusText(r.RetryCount, r.LastErrorInfo)}));
-               });
-}
-
+// The received store is walked once for its three patterns; the files are then read in the
+// order of three walks one after the other (every *.IN file, then *.REC, then *.SMS), so
+// that a store beyond the list's capacity lists the same files.
 void ScanReceivedSms(const std::string& base, StoreList& list) {
   Reserve(list);
-  thread_local std::string text;
-  for (std::string_view pattern : {"*.IN", "*.REC", "*.SMS"}) {
-    const char* status = pattern == "*.SMS" ? "Received" : "Queued";
-    ScanSmsFiles(base, pattern, true, list,
-                 [&](const StoreWalker& w, const struct statx& st, const SmsMessageRecord& r) {
-                   DecodeMessageText(r, text);
-                   AddEntry(list, StoreEntry::Pack({w.relativePath, w.fileName, r.Sender,
-                                                    r.PhoneNumber, FileTimeText(st), status,
-                                                    text}));
-                 });
+  std::vector<std::string> byPattern[3];
+  {
+    StoreWalker walker;
+    for (bool more = WalkFirst(walker, base, "*.IN;*.REC;*.SMS"); more; more = WalkNext(walker)) {
+      ++list.Total;
+      std::vector<std::string>& paths = byPattern[walker.matchedPattern];
+      if (paths.size() < kStoreListCapacity) paths.push_back(walker.relativePath);
+    }
   }
+  if (list.Total == 0) return;
+  int baseFd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (baseFd < 0) return;
+  thread_local std::string buffer, text;
+  thread_local SmsMessageRecord record;
+  for (int p = 0; p < 3 && !list.Full(); ++p) {
+    const char* status = p == 2 ? "Received" : "Queued";
+    for (const std::string& path : byPattern[p]) {
+      if (list.Full()) break;
+      OpenMessage file(baseFd, path.c_str());
+      if (!file.ok() || !file.ReadAll(buffer)) continue;
+      ParseSmsMessageText(buffer, record);
+      DecodeMessageText(record, text);
+      std::string_view name = path;
+      name.remove_prefix(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+      AddEntry(list, StoreEntry::Pack({path, name, record.Sender, record.PhoneNumber,
+                                       FileTimeText(file.stat()), status, text}));
+    }
+  }
+  ::close(baseFd);
+  if (buffer.capacity() > 64 * 1024) std::string().swap(buffer);
 }
 
 void ScanOutboundMmsQueue(const std::string& base, StoreList& list) {

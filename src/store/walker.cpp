@@ -33,6 +33,21 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// Matches a name against the ';'-separated patterns; sets the index of the one matched.
+bool MatchesAny(const char* name, std::string_view patterns, std::size_t& matched) {
+  std::size_t index = 0;
+  while (true) {
+    std::size_t semi = patterns.find(';');
+    if (MatchesPattern(name, patterns.substr(0, semi))) {
+      matched = index;
+      return true;
+    }
+    if (semi == std::string_view::npos) return false;
+    patterns.remove_prefix(semi + 1);
+    ++index;
+  }
+}
+
 void CloseDir(DIR*& dir) {
   if (dir) ::closedir(dir);
   dir = nullptr;
@@ -41,6 +56,13 @@ void CloseDir(DIR*& dir) {
 }  // namespace
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  // The common form "*.EXT": a suffix test.
+  if (!pattern.empty() && pattern.front() == '*' &&
+      pattern.find_first_of("*?", 1) == std::string_view::npos) {
+    std::string_view suffix = pattern.substr(1);
+    if (name.size() < suffix.size()) return false;
+    return config::EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
+  }
   std::size_t n = 0, p = 0;
   std::size_t starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
@@ -95,7 +117,8 @@ bool WalkNext(StoreWalker& walker) {
       EntryType type = TypeOf(walker.baseSearch, e);
       if (type == EntryType::Directory) {
         walker.pendingSubdirectories.emplace_back(e->d_name);
-      } else if (type == EntryType::File && MatchesPattern(e->d_name, walker.pattern)) {
+      } else if (type == EntryType::File &&
+                 MatchesAny(e->d_name, walker.pattern, walker.matchedPattern)) {
         walker.fileName = e->d_name;
         walker.relativePath = walker.fileName;
         return true;
@@ -106,7 +129,7 @@ bool WalkNext(StoreWalker& walker) {
     if (walker.dirSearch) {
       while (struct dirent* e = ::readdir(walker.dirSearch)) {
         if (TypeOf(walker.dirSearch, e) == EntryType::File &&
-            MatchesPattern(e->d_name, walker.pattern)) {
+            MatchesAny(e->d_name, walker.pattern, walker.matchedPattern)) {
           walker.fileName = e->d_name;
           walker.relativePath = walker.subdirectory + '/' + walker.fileName;
           return true;

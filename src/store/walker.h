@@ -22,7 +22,8 @@ struct StoreWalker {
   bool removeStale = true;
 
   std::string base;          // the base directory, ending in '/'
-  std::string pattern;       // file-name pattern, '*' and '?', letter case ignored
+  std::string pattern;       // file-name patterns ('*', '?'; letter case ignored), ';' between
+  std::size_t matchedPattern = 0;  // which of the patterns the current file matched
   std::string subdirectory;  // the current sub-directory, empty for the base itself
   std::string fileName;      // the current file's name
   std::string relativePath;  // subdirectory + '/' + fileName, or fileName
@@ -38,7 +39,8 @@ struct StoreWalker {
 };
 
 // Starts a walk; true with the first matching file in the walker, false when there is none
-// (or the base directory cannot be searched).
+// (or the base directory cannot be searched). `pattern` may list several patterns separated
+// by ';' (one walk instead of one per pattern).
 bool WalkFirst(StoreWalker& walker, const std::string& base, std::string_view pattern);
 // The next matching file, or false at the end.
 bool WalkNext(StoreWalker& walker);

@@ -177,12 +177,17 @@ TEST(ScanReceivedSms, ListHolds5000AndCountsAll) {
   test::TempDir s;
   fs::create_directories(s / "sub");
   for (int i = 0; i < 6000; ++i)
-    test::WriteFile(s / ((i % 2 ? "sub/" : "") + std::to_string(i) + ".SMS"),
+    test::WriteFile(s / ((i % 2 ? "sub/" : "") + std::to_string(i) + (i % 1000 == 7 ? ".IN" : ".SMS")),
                     "[SMS-IN]\nSender=+" + std::to_string(i) + "\n");
   StoreList list;
   ScanReceivedSms(s.path(), list);
   EXPECT_EQ(list.Count(), 5000u);
   EXPECT_EQ(list.Total, 6000u);
+  // The queued *.IN files come first, so all six are among the listed.
+  int queued = 0;
+  for (const StoreEntry& e : list.entries) queued += e.Field(5) == "Queued";
+  EXPECT_EQ(queued, 6);
+  EXPECT_EQ(list.entries[0].Field(5), "Queued");
 }
 
 TEST(ScanReceivedSms, FilesVanishingDuringTheScan) {
@@ -256,6 +261,12 @@ TEST(Walker, PatternsIgnoreCaseAndPathsUseSlash) {
   for (bool more = WalkFirst(w, d.path(), "*.in"); more; more = WalkNext(w)) paths.push_back(w.relativePath);
   EXPECT_EQ(paths, (std::vector<std::string>{"two.IN", "a/one.in"}));
   EXPECT_FALSE(WalkNext(w));  // stays at the end
+
+  // Several patterns in one walk tell which one matched.
+  std::vector<std::string> matched;
+  for (bool more = WalkFirst(w, d.path(), "*.REC;*.IN"); more; more = WalkNext(w))
+    matched.push_back(w.fileName + ":" + std::to_string(w.matchedPattern));
+  EXPECT_EQ(matched, (std::vector<std::string>{"two.IN:1", "one.in:1"}));
   EXPECT_FALSE(WalkFirst(w, d / "missing", "*"));
 }
 
