@@ -44,22 +44,24 @@ char16_t ExtensionCharacter(std::uint8_t septet) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes a code point as UTF-8 at `p` (room for four bytes); returns the end.
+char* PutUtf8(char* p, char32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *p++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *p++ = static_cast<char>(0xC0 | (cp >> 6));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *p++ = static_cast<char>(0xE0 | (cp >> 12));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *p++ = static_cast<char>(0xF0 | (cp >> 18));
+    *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return p;
 }
 
 bool IsHexDigit(char c) {
@@ -99,7 +101,9 @@ bool IsUcs2Coding(std::uint8_t dcs) {
 }
 
 void Gsm7ToUtf8(const std::uint8_t* septets, std::size_t count, std::string& out) {
-  out.clear();
+  out.resize(count * 3);  // at most three bytes a septet
+  char* start = out.data();
+  char* p = start;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t s = septets[i];
     if (s & 0x80) continue;
@@ -107,13 +111,14 @@ void Gsm7ToUtf8(const std::uint8_t* septets, std::size_t count, std::string& out
       char16_t c = 0;
       if (i + 1 < count) c = ExtensionCharacter(septets[++i]);
       if (c == 0)
-        out += '-';
+        *p++ = '-';
       else
-        AppendUtf8(out, c);
+        p = PutUtf8(p, c);
       continue;
     }
-    AppendUtf8(out, kDefaultAlphabet[s]);
+    p = PutUtf8(p, kDefaultAlphabet[s]);
   }
+  out.resize(static_cast<std::size_t>(p - start));
 }
 
 void UnpackGsm7(std::string_view hex, unsigned phase, std::string& out) {
@@ -159,13 +164,15 @@ void Ucs2HexToUtf8(std::string_view hex, std::string& out) {
       unit = unit * 16 + HexDigitValue(hex[pos++]);
     units[count++] = static_cast<char16_t>(unit);
   }
-  out.clear();
+  out.resize(count * 3);  // a unit gives at most three bytes, a pair four
+  char* start = out.data();
+  char* p = start;
   for (std::size_t i = 0; i < count && units[i] != 0; ++i) {
     char32_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF) {
       char32_t next = i + 1 < count ? units[i + 1] : 0;
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+        p = PutUtf8(p, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
         ++i;
         continue;
       }
@@ -173,8 +180,9 @@ void Ucs2HexToUtf8(std::string_view hex, std::string& out) {
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       u = 0xFFFD;
     }
-    AppendUtf8(out, u);
+    p = PutUtf8(p, u);
   }
+  out.resize(static_cast<std::size_t>(p - start));
 }
 
 void DecodeMessageText(const SmsMessageRecord& record, std::string& text) {

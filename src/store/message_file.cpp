@@ -121,30 +121,6 @@ void StoreErrorKey(std::string_view line, SmsMessageRecord& r) {
   }
 }
 
-// Where the two sections' key lines begin: found in one pass over the lines that begin
-// with '['; npos for a section that is absent.
-struct SectionStarts {
-  std::size_t message = std::string_view::npos;
-  std::size_t error = std::string_view::npos;
-};
-
-SectionStarts FindSections(std::string_view text) {
-  SectionStarts at;
-  LineWalker lines(text);
-  std::string_view line;
-  while ((at.message == std::string_view::npos || at.error == std::string_view::npos) &&
-         lines.Next(line)) {
-    if (line.front() != '[') continue;
-    std::size_t next = static_cast<std::size_t>(line.data() - text.data()) + line.size();
-    if (at.message == std::string_view::npos &&
-        (StartsWithNoCase(line, "[SMS]") || StartsWithNoCase(line, "[SMS-IN]")))
-      at.message = next;
-    else if (at.error == std::string_view::npos && StartsWithNoCase(line, "[ErrorDetail]"))
-      at.error = next;
-  }
-  return at;
-}
-
 bool ReadAll(int fd, std::string& buffer) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
@@ -209,15 +185,28 @@ MessageTime ParseMessageTime(std::string_view value) {
   return t;
 }
 
+// One pass over the lines: the key lines after the first "[SMS]" or "[SMS-IN]" line and
+// after the first "[ErrorDetail]" line, each up to the next line that begins with '['. Either
+// section may come first; a repeated section header starts nothing.
 void ParseSmsMessageText(std::string_view text, SmsMessageRecord& record) {
   record.Clear();
-  text = text.substr(0, text.find('\0'));
-  SectionStarts at = FindSections(text);
+  enum class In { None, Message, Error } in = In::None;
+  bool messageSeen = false, errorSeen = false;
+  LineWalker lines(text);
   std::string_view line;
-
-  if (at.message != std::string_view::npos) {
-    LineWalker message(text.substr(at.message));
-    while (message.Next(line) && line.front() != '[') {
+  while (lines.Next(line)) {
+    if (line.front() == '[') {
+      in = In::None;
+      if (!messageSeen && (StartsWithNoCase(line, "[SMS]") || StartsWithNoCase(line, "[SMS-IN]"))) {
+        in = In::Message;
+        messageSeen = true;
+      } else if (!errorSeen && StartsWithNoCase(line, "[ErrorDetail]")) {
+        in = In::Error;
+        errorSeen = true;
+      }
+      continue;
+    }
+    if (in == In::Message) {
       char first = UpperAsciiFast(line.front());
       for (const SmsKey& key : kMessageKeys) {
         if (UpperAsciiFast(key.name.front()) == first && StartsWithNoCase(line, key.name)) {
@@ -225,12 +214,9 @@ void ParseSmsMessageText(std::string_view text, SmsMessageRecord& record) {
           break;
         }
       }
+    } else if (in == In::Error) {
+      StoreErrorKey(line, record);
     }
-  }
-
-  if (at.error != std::string_view::npos) {
-    LineWalker error(text.substr(at.error));
-    while (error.Next(line) && line.front() != '[') StoreErrorKey(line, record);
   }
 }
 

@@ -92,6 +92,9 @@ TEST(SmsMessageFile, ErrorSectionInEitherOrderWithTimesAndRetryCount) {
     EXPECT_EQ(r.FirstAttemptTime, (MessageTime{2010, 1, 0, 27, 15, 30, 0, 0}));
     EXPECT_EQ(r.LastErrorInfo, "CMS ERROR 500");
   }
+  // Only the first section of each kind counts.
+  EXPECT_EQ(Parse("[SMS]\nPhoneNumber=1\n[SMS-IN]\nPhoneNumber=2\nSender=3\n").PhoneNumber, "1");
+  EXPECT_EQ(Parse("[SMS]\nPhoneNumber=1\n[SMS-IN]\nSender=3\n").Sender, "");
   // The error keys are not message keys and the other way round.
   SmsMessageRecord r = Parse("[SMS]\nRetryCount=4\n[ErrorDetail]\nPhoneNumber=5\n");
   EXPECT_EQ(r.RetryCount, 0);
