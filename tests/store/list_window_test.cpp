@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "config/paths.h"
+#include "store/list_print.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 
@@ -419,6 +421,32 @@ TEST_F(ListWindowTest, CellTextBoundsAndCut) {
   EXPECT_EQ(CellText(ListKind::ReceivedSms, 1, 0), "");
   EXPECT_EQ(CellText(ListKind::ReceivedSms, -1, 0), "");
   EXPECT_EQ(CellText(ListKind::ReceivedSms, 0, 4), "Received");
+}
+
+TEST_F(ListWindowTest, HeadlessListingPrintsTheLabelAndOneLinePerEntry) {
+  fs::create_directories(dir / "SMS-IN/COM1-");
+  test::WriteFile(dir / "SMS-IN/COM1-/a.SMS",
+                  "[SMS-IN]\nSender=+1\nPhoneNumber=+2\nbinary=1\ndcs=8\nData=00410009005C0042\n");
+  std::this_thread::sleep_for(1100ms);
+  test::WriteFile(dir / "SMS-IN/b.IN", "[SMS-IN]\nSender=+3\nData=two\\nlines\n");
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(PrintStoreList("received-sms", out), 0);
+  std::rewind(out);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  std::fclose(out);
+  // Newest first, as the window opens; tabs and line breaks inside a cell are escaped.
+  std::regex expected(
+      "Received SMS Messages:  2 messages\n"
+      "b\\.IN\t\\+3\t\t[0-9: -]{19}\tQueued\ttwo\\\\nlines\n"
+      "a\\.SMS\t\\+1\t\\+2\t[0-9: -]{19}\tReceived\tA\\\\t\\\\\\\\B\n");
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+
+  std::FILE* sink = std::tmpfile();
+  EXPECT_EQ(PrintStoreList("sent-sms", sink), 2);
+  std::fclose(sink);
 }
 
 }  // namespace
