@@ -160,7 +160,7 @@ double Median(std::vector<double> v) {
 void CompareScan(const char* label, const std::string& base, const std::vector<const char*>& patterns,
                  void (*scan)(const std::string&, StoreList&), StoreList& keep) {
   std::vector<double> scanMs, bareMs;
-  for (int round = 0; round < 7; ++round) {
+  for (int round = 0; round < 11; ++round) {
     StoreList list;
     scanMs.push_back(Millis([&] { scan(base, list); }));
     bareMs.push_back(Millis([&] { BareLoop(base, patterns); }));
