@@ -4,8 +4,8 @@
 //     directories and opens, reads and closes the same files (the physical limit here);
 //   - sorting 5000 entries by each column;
 //   - the memory 5000 entries hold against the text they carry.
-// Usage: store_bench [FILES [--keep]] (default 50000 files per store). Prints one line per
-// figure.
+// Usage: store_bench [FILES] [--keep] [--locale NAME] (default 50000 files per store, locale
+// C.UTF-8). Prints one line per figure.
 #include <malloc.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -204,9 +204,20 @@ void Memory(const char* label, const StoreList& list, int strings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int files = argc > 1 ? std::atoi(argv[1]) : 50000;
-  bool keep = argc > 2 && std::string(argv[2]) == "--keep";  // leave the stores for profiling
-  std::setlocale(LC_ALL, "C.UTF-8");
+  int files = 50000;
+  bool keep = false;              // leave the stores for profiling
+  const char* locale = "C.UTF-8";  // the collation the sorts run under
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--keep") keep = true;
+    else if (arg == "--locale" && i + 1 < argc) locale = argv[++i];
+    else files = std::atoi(argv[i]);
+  }
+  if (!std::setlocale(LC_ALL, locale)) {
+    std::fprintf(stderr, "store_bench: locale %s is not available\n", locale);
+    return 1;
+  }
+  std::printf("collation locale: %s\n", locale);
   std::string root = (fs::temp_directory_path() / ("vyk-store-bench-" + std::to_string(::getpid()))).string() + "/";
   std::string received = root + "SMS-IN/", queue = root + "Q/";
   std::printf("building %d received SMS files and %d queued .REQ files in %s\n", files, files, root.c_str());
