@@ -4,6 +4,8 @@
 
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
+#include "app/startup.h"
+#include "store/list_print.h"
 
 namespace vyk::app {
 
@@ -19,6 +21,12 @@ int RunVersion(const std::vector<std::string>&) {
   return 0;
 }
 
+int RunList(const std::vector<std::string>& args) {
+  if (args.size() != 1) return store::PrintStoreList({}, stdout);
+  PrepareConfiguration();
+  return store::PrintStoreList(args[0], stdout);
+}
+
 }  // namespace
 
 const std::vector<Command>& Commands() {
@@ -31,6 +39,9 @@ const std::vector<Command>& Commands() {
        modem::RunListModemsCommand},
       {"--test-modem", "NAME [--pin PIN]", "test a modem, showing the dialogue; exit 0 when it passed",
        modem::RunTestModemCommand},
+      {"--list", "KIND",
+       "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
+       RunList},
   };
   return commands;
 }
