@@ -110,7 +110,9 @@ PortHoldingProcess::PortHoldingProcess(const std::string& device) {
   const std::string program = dir_ + "/ModemManager";
   std::filesystem::copy_file("/bin/sleep", program);
   int ready[2];
-  if (::pipe(ready) != 0) return;
+  // The write end closes on exec, so the parent waits until the holder runs under its
+  // new name.
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(ready[0]);
@@ -120,7 +122,6 @@ PortHoldingProcess::PortHoldingProcess(const std::string& device) {
     // Keep the port (its descriptor, lock and exclusive mode) across exec.
     for (int fd = 3; fd < 64; ++fd)
       if (fd != ready[1]) ::fcntl(fd, F_SETFD, 0);
-    ::close(ready[1]);
     ::execl(program.c_str(), "ModemManager", "60", static_cast<char*>(nullptr));
     ::_exit(4);
   }
