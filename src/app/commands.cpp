@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "app/startup.h"
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
-#include "app/startup.h"
 #include "store/list_print.h"
 
 namespace vyk::app {
