@@ -61,6 +61,11 @@ inline constexpr const char* kMmsRouting = "MMSRouting";
 inline constexpr const char* kVaspQueueDir = "VASPQDir";
 inline constexpr const char* kDefaultOutboundRoute = "DefaultOutboundRoute";
 
+// [VASP] of the built-in outbound MMS route's VASP.INI (the MMS link settings; the route
+// file also takes Protocol, UseDial, UseModem, DialUpProfile, APN, APNLogin, APNPass,
+// WAPGatewayIP and Server, named above and below).
+inline constexpr const char* kForceSenderAddress = "ForceSenderAddress";
+
 // [ModemTest] of MODEMTEST.INI.
 inline constexpr const char* kModemName = "ModemName";
 inline constexpr const char* kResult = "Result";
@@ -92,6 +97,8 @@ inline constexpr std::size_t kDirectoryCapacity = 260;
 inline constexpr std::size_t kModem1Capacity = 261;
 inline constexpr std::size_t kSelectedModemLength = 249;  // of Modem1, the selected modem
 inline constexpr std::size_t kModemScanCapacity = 1024;
+inline constexpr std::size_t kLogDirectoryCapacity = 261;
+inline constexpr std::size_t kInboundRoutingCapacity = 0x8000;  // a user's routing addresses
 inline constexpr std::size_t kPageValueCapacity = 500;
 inline constexpr std::size_t kLongPageValueCapacity = 1024;
 inline constexpr std::size_t kModemTestValueCapacity = 250;
