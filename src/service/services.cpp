@@ -58,16 +58,19 @@ void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 // The manager with full access: administrator rights and a connection.
 bool ManagerOpens(SystemdManager& manager) { return IsAdministrator() && manager.Connected(); }
 
-void ShowFailure(const std::string& text, bool foreground, bool taskModal = false) {
+// The boxes of the operations have no owner. The rights and creation messages of install
+// and remove come without an icon; the modification message and a failed start carry the
+// error icon.
+void ShowBox(const std::string& text, Icon icon, bool foreground, bool taskModal = false) {
   Message m;
   m.text = text;
-  m.icon = Icon::Error;
+  m.icon = icon;
   m.foreground = foreground;
   m.taskModal = taskModal;
   Ui().Show(m);
 }
 
-void ShowModifyRights() { ShowFailure(kModifyRights, true, true); }
+void ShowModifyRights() { ShowBox(kModifyRights, Icon::Error, true, true); }
 
 // Starts a program with its arguments and does not wait for it; the intermediate child
 // ends at once, so nothing is left to reap.
@@ -110,7 +113,7 @@ bool InstallOne(SystemdManager& manager, const ServiceInfo& s) {
                   "CreateService Failed, %lu\r\nAdministrator rights are required for service "
                   "installation.",
                   static_cast<unsigned long>(error));
-    ShowFailure(buf, true);
+    ShowBox(buf, Icon::None, true);
     return false;
   }
   manager.Enable(s.unit);
@@ -141,7 +144,7 @@ void StartOne(SystemdManager& manager, const ServiceInfo& s) {
   if (error == 0) return;  // a running service starts without error
   char buf[64];
   std::snprintf(buf, sizeof buf, "Error %lu starting service", static_cast<unsigned long>(error));
-  ShowFailure(buf, false);
+  ShowBox(buf, Icon::Error, false);
 }
 
 }  // namespace
@@ -176,8 +179,7 @@ std::string OwnExecutable() {
 bool OfferElevation(int elevated, const char* switchText) {
   if (elevated != 0 || !IsVistaOrLater()) return false;
   Message q;
-  q.text = kElevationQuestion;
-  q.icon = Icon::Question;
+  q.text = kElevationQuestion;  // no icon
   q.buttons = Buttons::YesNoCancel;
   q.taskModal = true;
   q.foreground = true;
@@ -210,7 +212,7 @@ int InstallServices(int elevated) {
   }
   if (OfferElevation(elevated, "/INSTALLSERVICE"))
     return IsGatewayInstalled() && IsMmscInstalled() ? 1 : 0;
-  ShowFailure(kInstallRights, true);
+  ShowBox(kInstallRights, Icon::None, true);
   return 0;
 }
 
@@ -240,7 +242,7 @@ int RemoveServices(int elevated) {
   if (!rightsMissing) return result;
   if (OfferElevation(elevated, "/REMOVESERVICE"))
     return !IsGatewayInstalled() && !IsMmscInstalled() ? 1 : 0;
-  ShowFailure(kRemoveRights, true);
+  ShowBox(kRemoveRights, Icon::None, true);
   return result;
 }
 

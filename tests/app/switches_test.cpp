@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "config/fileops.h"
+#include "service/systemd_manager.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 
@@ -88,6 +89,45 @@ TEST_F(DeleteDataDir, SilentWhenTheProgramDirectoryIsTheDataDirectory) {
   DeleteDataDirectory(data_, data_ + "bin/");  // the program inside it is not removed either
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_TRUE(DataExists());
+}
+
+// Rows 2-6 where no service manager answers: each operation reports the missing rights with
+// its own box, rows 5 and 6 add their result box unless quiet, and every row exits with 0.
+TEST(ServiceSwitches, ResultBoxesFollowTheOperationUnlessQuiet) {
+  if (service::SystemdManager().Connected())
+    GTEST_SKIP() << "a service manager answers here; the container tests cover the switches";
+  using V = std::vector<std::string>;
+  const std::string install = "Administrator rights are required for service installation.";
+  const std::string modify =
+      "Administrator rights are required for service installation or modification.";
+  struct Case {
+    V args;
+    V texts;
+    Icon resultIcon;  // of the last box, when it is a result box
+  } cases[] = {
+      {{"/i"}, {install, "Service installation failed!"}, Icon::Error},
+      {{"/Q", "-INSTALLSERVICE"}, {install}, Icon::None},
+      // Remove stops first (nothing there: the rights box); no gateway service counts as
+      // removed.
+      {{"/R"}, {modify, "Service successfully removed!"}, Icon::Information},
+      {{"-q", "/removeservice"}, {modify}, Icon::None},
+      {{"/STOPSERVICE"}, {modify}, Icon::None},
+      {{"-StartService"}, {modify}, Icon::None},
+      {{"/RESTARTSERVICE"}, {modify}, Icon::None},
+  };
+  for (const Case& c : cases) {
+    test::ScriptedInteraction ui;
+    ScopedUi scoped(ui);
+    EXPECT_EQ(RunOneShotSwitches(c.args), std::optional<int>(0)) << c.args[0];
+    EXPECT_EQ(ui.Texts(), c.texts) << c.args[0];
+    if (c.resultIcon == Icon::None || ui.messages.empty()) continue;
+    const Message& m = ui.messages.back();
+    EXPECT_EQ(m.icon, c.resultIcon) << c.args[0];
+    EXPECT_EQ(m.title, kProductTitle);
+    EXPECT_EQ(m.buttons, Buttons::Ok);
+    EXPECT_TRUE(m.foreground);
+    EXPECT_FALSE(m.owned);
+  }
 }
 
 }  // namespace

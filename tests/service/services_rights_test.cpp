@@ -60,27 +60,32 @@ TEST_F(NoManager, QueriesSayNothingIsThere) {
 }
 
 TEST_F(NoManager, NonInteractiveOperationsShowTheirRightsMessage) {
+  // Install's box has no icon and is not task-modal; the modification box has both.
   struct Case {
     const char* name;
     void (*run)();
     const char* text;
+    Icon icon;
+    bool taskModal;
   } cases[] = {
       {"install", [] { EXPECT_EQ(InstallServices(1), 0); },
-       "Administrator rights are required for service installation."},
-      {"stop", [] { StopServices(1); }, kModify},
-      {"start", [] { StartServices(1); }, kModify},
-      {"restart", [] { RestartServices(1); }, kModify},
+       "Administrator rights are required for service installation.", Icon::None, false},
+      {"stop", [] { StopServices(1); }, kModify, Icon::Error, true},
+      {"start", [] { StartServices(1); }, kModify, Icon::Error, true},
+      {"restart", [] { RestartServices(1); }, kModify, Icon::Error, true},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
     c.run();
     ASSERT_EQ(ui.messages.size(), 1u) << c.name;
     EXPECT_EQ(ui.messages[0].text, c.text) << c.name;
-    EXPECT_EQ(ui.messages[0].icon, Icon::Error) << c.name;
+    EXPECT_EQ(ui.messages[0].icon, c.icon) << c.name;
+    EXPECT_EQ(ui.messages[0].taskModal, c.taskModal) << c.name;
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok) << c.name;
     EXPECT_EQ(ui.messages[0].title, kProductTitle);
+    EXPECT_FALSE(ui.messages[0].owned) << c.name;
     EXPECT_TRUE(ui.messages[0].foreground) << c.name;
   }
-  EXPECT_TRUE(ui.messages[0].taskModal);  // restart's box, as stop's and start's
   EXPECT_FALSE(config::FileExists(dir / "args")) << "no elevation with elevated = 1";
   EXPECT_FALSE(config::FileExists(dir / "VykSMS.service"));
 }
@@ -96,7 +101,8 @@ TEST_F(NoManager, DeclinedElevationShowsTheMessage) {
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].text, kQuestion);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
-  EXPECT_EQ(ui.messages[0].icon, Icon::Question);
+  EXPECT_EQ(ui.messages[0].icon, Icon::None);
+  EXPECT_FALSE(ui.messages[0].owned);
   EXPECT_TRUE(ui.messages[0].taskModal);
   EXPECT_TRUE(ui.messages[0].foreground);
   EXPECT_EQ(ui.messages[1].text, "Administrator rights are required for service installation.");

@@ -193,6 +193,8 @@ TEST_F(Systemd, StartOfRunningServicesIsQuietAFailingStartShowsItsCode) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Error 3 starting service");  // the failing command's status
   EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+  EXPECT_FALSE(ui.messages[0].foreground);
+  EXPECT_FALSE(ui.messages[0].taskModal);
   // A start the manager refuses before anything runs: its error number (ENOENT, the
   // required unit does not exist).
   StopServices(1);
@@ -260,6 +262,29 @@ TEST_F(Systemd, MissingServicesTakeTheRightsMissingPath) {
   StartServices(1);
   EXPECT_TRUE(IsGatewayActive());
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{kModify});
+  // Remove deletes the gateway, then finds no MMSC: its own message (no icon), and the
+  // result reached so far.
+  ui.messages.clear();
+  EXPECT_EQ(RemoveServices(1), 1);
+  EXPECT_FALSE(IsGatewayInstalled());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Administrator rights are required for service modification.");
+  EXPECT_EQ(ui.messages[0].icon, Icon::None);
+  EXPECT_TRUE(ui.messages[0].foreground);
+}
+
+TEST_F(Systemd, UnitThatCannotBeWrittenEndsTheInstall) {
+  ServiceSetup s = CurrentServiceSetup();
+  s.unitDirectory = "/nonexistent-unit-directory/";
+  SetServiceSetup(s);
+  EXPECT_EQ(InstallServices(1), 0);
+  ASSERT_EQ(ui.messages.size(), 1u) << "the MMSC is not tried after the gateway failed";
+  EXPECT_EQ(ui.messages[0].text,
+            "CreateService Failed, 2\r\nAdministrator rights are required for service "
+            "installation.");
+  EXPECT_EQ(ui.messages[0].icon, Icon::None);
+  EXPECT_TRUE(ui.messages[0].foreground);
+  EXPECT_FALSE(IsGatewayInstalled() || IsMmscInstalled());
 }
 
 TEST_F(Systemd, PollsEndAfterTheirBoundWhenTheServiceIgnoresStop) {
