@@ -231,6 +231,8 @@ TEST(GprsAddress, IsCheckedAndRewritten) {
       {"HTTP://wap.example", true, "HTTP:wap.example"},
       {"http:x", true, "http:x"},
       {"http://010.2.3.4", true, "http:10.2.3.4"},
+      {"http://wap.example  ", true, "http:wap.example"},  // trailing blanks cut
+      {"http://", true, "http:"},                            // not "http:0.0.0.0"
       {"256.1.1.1", false, ""},
       {"1.2.3.4.5", false, ""},
       {"wap.example", false, ""},
@@ -308,6 +310,7 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
       {[](GprsTestInput& i) { i.mmsServerUrl.clear(); i.modemName.clear(); }, "MMS Server URL is Required!", GprsField::MmsServerUrl, 0},
       {[](GprsTestInput& i) { i.modemName.clear(); i.wapGateway.clear(); }, "Please select a modem", GprsField::ChangeModem, 1},
       {[](GprsTestInput& i) { i.wapGateway.clear(); }, "WAP Gateway Address is Required!", GprsField::WapGateway, 0},
+      {[](GprsTestInput& i) { i.wapGateway = "  \t "; }, "WAP Gateway Address is Required!", GprsField::WapGateway, 0},
       {[](GprsTestInput& i) { i.wapGateway = "256.1.1.1"; }, "Invalid WAP Gateway Address", GprsField::WapGateway, 0},
   };
   for (const Case& c : cases) {
