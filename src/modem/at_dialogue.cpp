@@ -47,8 +47,8 @@ std::size_t ReadAtResponse(Port& port, char* buffer, std::size_t capacity, int t
   for (std::int64_t now = start; now < end; now = clock.NowMs()) {
     long n = port.Read(chunk, sizeof chunk, static_cast<long>(end - now));
     if (n < 0) {
+      // The exchange has failed; what arrived before stays in the buffer as the answer.
       Report(TranscriptKind::ReadFailed, std::string_view(buffer, count));
-      std::memset(buffer, 0, capacity);
       return 0;
     }
     for (long i = 0; i < n; ++i) {

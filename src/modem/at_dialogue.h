@@ -19,9 +19,10 @@ bool SendAtCommand(Port& port, std::string_view text);
 // Reads into `buffer` (of `capacity` characters, kept zero-terminated) everything the modem
 // sends until the text holds "\nOK", "\rOK" or "ERROR" (which also covers "+CMS ERROR" and
 // "+CME ERROR"), or until more than `timeoutSeconds` whole seconds have passed. Returns the
-// number of characters in the buffer; 0 on a read error (even when characters had arrived)
-// or when nothing came. NUL bytes from the line are dropped. When more than capacity - 1
-// characters arrive, the oldest are dropped so that the final result code is kept.
+// number of characters in the buffer; 0 on a read error (even when characters had arrived;
+// they stay in the buffer) or when nothing came. NUL bytes from the line are dropped. When
+// more than capacity - 1 characters arrive, the oldest are dropped so that the final result
+// code is kept.
 std::size_t ReadAtResponse(Port& port, char* buffer, std::size_t capacity, int timeoutSeconds);
 
 // True when the text contains "\nOK" or "\rOK" (letter case counts; an "OK" at the very

@@ -133,15 +133,16 @@ void SetRebootActionForTests(std::function<bool()> reboot) { g_reboot = std::mov
 bool CheckWapGatewayAddress(std::string& address) {
   std::string text = address;
   if (config::StartsWithNoCase(text, "http://")) text = text.substr(0, 5) + text.substr(7);
-  std::string whole = text;
-  if (config::NormalizeIpAddress(whole)) {
-    address = whole;
+  // A dotted address is rewritten; any other text keeps only its trailing cut.
+  if (config::NormalizeIpAddress(text)) {
+    address = text;
     return true;
   }
   if (!config::StartsWithNoCase(text, "http:")) return false;
-  // After "http:", a dotted address is rewritten the same way; anything else stays.
+  // After "http:", a dotted address is rewritten the same way; anything else stays. Nothing
+  // after it stays nothing (an empty text would read as 0.0.0.0).
   std::string tail = text.substr(5);
-  if (config::NormalizeIpAddress(tail)) text = text.substr(0, 5) + tail;
+  if (!tail.empty() && config::NormalizeIpAddress(tail)) text = text.substr(0, 5) + tail;
   address = text;
   return true;
 }
@@ -172,7 +173,8 @@ bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
     if (hooks.addModem) hooks.addModem();
     return false;
   }
-  if (wap.empty()) {
+  // Blanks alone are no address (the dotted-address test would read them as 0.0.0.0).
+  if (config::SkipWhite(wap).empty()) {
     PageBox("WAP Gateway Address is Required!", Icon::Error);
     focus(GprsField::WapGateway);
     return false;

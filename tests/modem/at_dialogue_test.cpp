@@ -91,11 +91,11 @@ TEST_F(AtDialogue, AnAnswerWithoutFinalTokenIsReturnedAtTheTimeOut) {
   EXPECT_EQ(took, 2000);
 }
 
-TEST_F(AtDialogue, AReadErrorGivesNothingEvenAfterCharacters) {
+TEST_F(AtDialogue, AReadErrorCountsNothingButKeepsWhatArrived) {
   port.Arrive(10, "\r\n+CSMS: 1,");
   port.HangUp(20);
   std::size_t count = 99;
-  EXPECT_EQ(Read(30, nullptr, &count), "");
+  EXPECT_EQ(Read(30, nullptr, &count), "\r\n+CSMS: 1,");
   EXPECT_EQ(count, 0u);
 }
 

@@ -146,6 +146,7 @@ TEST_F(GprsInstance, ContextDefinitionFollowsTheIdentifierAnswers) {
       {0, 0, 0, 1, 1, 1, 0},                // none can be given
       {0, 4, 4, 1, 2, 1, 0},                // the lookup now finds it
       {0, 4, 0, 0, 2, 1, 1},                // driver not updated: dial on without a question
+      {0, 4, 0, 1, 2, 1, 1},                // updated, reboot declined: dial on
   };
   for (const Case& c : cases) {
     WapLinkDouble_Reset();
@@ -161,6 +162,8 @@ TEST_F(GprsInstance, ContextDefinitionFollowsTheIdentifierAnswers) {
     EXPECT_EQ(assigns, c.assigns) << log;
     EXPECT_EQ(WapLinkDouble_Calls("ModemDriverUpdateInitStrings"), c.updates) << log;
     EXPECT_EQ(WapLinkDouble_Calls("WSPRasDial"), 1);
+    EXPECT_EQ(ui.messages.size(), static_cast<std::size_t>(c.updates && c.updated)) << log;
+    ui.messages.clear();
   }
   EXPECT_EQ(reboots, 0);
 }
@@ -228,6 +231,8 @@ TEST(GprsAddress, IsCheckedAndRewritten) {
       {"HTTP://wap.example", true, "HTTP:wap.example"},
       {"http:x", true, "http:x"},
       {"http://010.2.3.4", true, "http:10.2.3.4"},
+      {"http://wap.example  ", true, "http:wap.example"},  // trailing blanks cut
+      {"http://", true, "http:"},                            // not "http:0.0.0.0"
       {"256.1.1.1", false, ""},
       {"1.2.3.4.5", false, ""},
       {"wap.example", false, ""},
@@ -305,6 +310,7 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
       {[](GprsTestInput& i) { i.mmsServerUrl.clear(); i.modemName.clear(); }, "MMS Server URL is Required!", GprsField::MmsServerUrl, 0},
       {[](GprsTestInput& i) { i.modemName.clear(); i.wapGateway.clear(); }, "Please select a modem", GprsField::ChangeModem, 1},
       {[](GprsTestInput& i) { i.wapGateway.clear(); }, "WAP Gateway Address is Required!", GprsField::WapGateway, 0},
+      {[](GprsTestInput& i) { i.wapGateway = "  \t "; }, "WAP Gateway Address is Required!", GprsField::WapGateway, 0},
       {[](GprsTestInput& i) { i.wapGateway = "256.1.1.1"; }, "Invalid WAP Gateway Address", GprsField::WapGateway, 0},
   };
   for (const Case& c : cases) {
@@ -398,7 +404,12 @@ TEST_F(GprsPage, WithoutRightsTheElevationIsAskedAndNoMeansNoTest) {
 
 TEST_F(GprsPage, AnInstanceThatOutlivesTheWaitLeavesNoMessage) {
   FastClock clock(100);  // the two minutes pass in 1.2 s
-  WriteFile(script, "#!/bin/sh\nsleep 4\n");
+  // A script of its own: the shared one is rewritten by later tests while this instance,
+  // left to finish on its own, still reads it.
+  const std::string slow = g_data.path + "slow-instance.sh";
+  WriteFile(slow, "#!/bin/sh\nsleep 4\n");
+  ::chmod(slow.c_str(), 0755);
+  SetGprsTestExecutableForTests(slow);
   const std::int64_t start = clock.NowMs();
   EXPECT_FALSE(StartGprsTest(input, hooks));
   const std::int64_t waited = clock.NowMs() - start;

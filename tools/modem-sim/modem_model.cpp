@@ -1,5 +1,6 @@
 #include "modem_model.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +135,14 @@ std::vector<Reply> ModemModel::Feed(std::string_view bytes, unsigned speed) {
 
 std::string ModemModel::Execute(const std::string& command) {
   const std::string upper = Upper(command);
+  // Overrides: several for one command answer in turn, the last one from then on.
+  std::vector<const std::string*> overrides;
   for (const auto& [key, answer] : s_.answers)
-    if (Upper(key) == upper) return answer;
+    if (Upper(key) == upper) overrides.push_back(&answer);
+  if (!overrides.empty()) {
+    std::size_t& used = overrideUses_[upper];
+    return *overrides[std::min(used++, overrides.size() - 1)];
+  }
 
   if (IsBasicSetting(upper)) {
     for (std::size_t i = 2; i < upper.size(); ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,7 @@ class ModemModel {
   std::size_t plusRun_ = 0;  // '+' characters in a row while in data mode
   bool hungUp_ = false;
   int answered_ = 0;
+  std::map<std::string, std::size_t> overrideUses_;  // answers given per overridden command
 };
 
 // The text made readable on one line (CR, LF and other controls escaped).

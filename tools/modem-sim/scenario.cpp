@@ -159,7 +159,8 @@ void PrintUsage() {
       "  --silent-after N      falls silent after N answers\n"
       "  --silent, --garbage, --unsolicited, --long-answer N, --hangup-on COMMAND\n"
       "  --delay-ms N           pause before every answer\n"
-      "  --answer 'COMMAND => ANSWER'   fixed answer (\\r, \\n, \\xHH escapes)\n"
+      "  --answer 'COMMAND => ANSWER'   fixed answer (\\r, \\n, \\xHH escapes); given\n"
+      "                         again for one command, the answers come in turn\n"
       "  --record FILE          write the dialogue to FILE\n"
       "  --link PATH            make PATH a symbolic link to the device\n");
 }

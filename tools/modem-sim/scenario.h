@@ -33,7 +33,8 @@ struct Scenario {
   std::string hangupOn;                // hangs up in the middle of the answer to this command
   bool unsolicited = false;            // RING, +CMTI, ^RSSI between answers
   int delayMs = 0;                     // pause before every answer
-  std::vector<std::pair<std::string, std::string>> answers;  // command => answer overrides
+  // command => answer overrides; several for one command answer in turn, the last repeats
+  std::vector<std::pair<std::string, std::string>> answers;
   std::string record;                  // file that receives the dialogue
   std::string link;                    // symbolic link to the device, made at start
 };
