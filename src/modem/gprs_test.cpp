@@ -206,7 +206,6 @@ bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
         "If you continue, the system will ask you to confirm that you will allow this "
         "application to assume administrator rights to perform this task.\r\n\r\n"
         "Do you wish to continue?";
-    q.icon = Icon::Question;
     q.buttons = Buttons::YesNoCancel;
     q.taskModal = true;
     q.foreground = true;

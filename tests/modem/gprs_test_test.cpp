@@ -395,6 +395,7 @@ TEST_F(GprsPage, WithoutRightsTheElevationIsAskedAndNoMeansNoTest) {
   EXPECT_FALSE(StartGprsTest(input, hooks));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_EQ(ui.messages[0].icon, Icon::None);  // the elevation question carries no icon
   EXPECT_TRUE(ui.messages[0].taskModal);
   EXPECT_TRUE(ui.messages[0].foreground);
   EXPECT_EQ(ui.messages[0].text.rfind("Administrator rights are required for service installation or modification.\r\n\r\nIf you continue, the system will ask", 0), 0u);
