@@ -5,6 +5,7 @@
 
 #include "config/atomic_file.h"
 #include "config/profile_text.h"
+#include "config/text.h"
 
 namespace vyk::config {
 

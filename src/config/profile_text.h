@@ -17,7 +17,6 @@ namespace vyk::config::profile_text {
 // Blank as the profile calls see it: space, tab, the other ASCII white space and ^Z.
 bool IsBlank(char c);
 std::string_view Trim(std::string_view s);
-bool EqualNoCase(std::string_view a, std::string_view b);
 
 // One physical line: [begin, end) is its text, [end, next) its line end.
 struct Line {

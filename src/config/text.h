@@ -28,9 +28,19 @@ void TrimRight(std::string& text);
 // only that cut and the result is false.
 bool NormalizeIpAddress(std::string& text);
 
-// Upper-cases one character the way the comparisons here do (ASCII letters only).
-char UpperAscii(char c);
-bool EqualNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// Upper-cases one character the way the comparisons here do (ASCII letters only). These
+// run in the parsers' inner loops, so they stay inline.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
 
 }  // namespace vyk::config

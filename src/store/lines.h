@@ -33,23 +33,6 @@ class LineWalker {
   std::size_t pos_ = 0;
 };
 
-inline char UpperAsciiFast(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// True when `text` begins with `prefix`, ignoring ASCII letter case.
-inline bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a == b) continue;
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // Cuts a text to a field of `capacity` characters including the terminator.
 inline std::string_view CutToCapacity(std::string_view value, std::size_t capacity) {
   return value.size() < capacity ? value : value.substr(0, capacity - 1);

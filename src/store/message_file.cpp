@@ -15,11 +15,7 @@ namespace vyk::store {
 
 namespace {
 
-// The line comparisons are the hot part of a store scan: a case-insensitive prefix test
-// without calls.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return HasPrefixNoCase(text, prefix);
-}
+using config::StartsWithNoCase;
 
 enum class Kind { Text, Pid, Dcs, Boolean, Flag };
 
@@ -207,9 +203,9 @@ void ParseSmsMessageText(std::string_view text, SmsMessageRecord& record) {
       continue;
     }
     if (in == In::Message) {
-      char first = UpperAsciiFast(line.front());
+      char first = config::UpperAscii(line.front());
       for (const SmsKey& key : kMessageKeys) {
-        if (UpperAsciiFast(key.name.front()) == first && StartsWithNoCase(line, key.name)) {
+        if (config::UpperAscii(key.name.front()) == first && StartsWithNoCase(line, key.name)) {
           StoreMessageKey(key, line.substr(key.name.size()), record);
           break;
         }
