@@ -49,6 +49,11 @@ Answer Ask(std::string_view text, Buttons buttons, bool foreground) {
 
 bool StartDetached(const std::string& program, const std::string& argument,
                    const std::string& workingDirectory) {
+  return StartDetached(std::vector<std::string>{program, argument}, workingDirectory);
+}
+
+bool StartDetached(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+  if (arguments.empty()) return false;
   // A double fork leaves no child to reap: the grandchild is adopted by init. The
   // grandchild reports a failed chdir or exec through a pipe that closes by itself on a
   // successful exec, so the caller learns whether the program started.
@@ -78,9 +83,10 @@ bool StartDetached(const std::string& program, const std::string& argument,
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                            const_cast<char*>(argument.c_str()), nullptr};
-    ::execvp(program.c_str(), argv.data());
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
     fail();
   }
   ::close(report[1]);

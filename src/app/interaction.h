@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyk {
 
@@ -88,6 +89,9 @@ std::unique_ptr<Interaction> MakeTerminalInteraction();
 
 // Starts a program detached (not waited for); false when it could not be started.
 bool StartDetached(const std::string& program, const std::string& argument,
+                   const std::string& workingDirectory = {});
+// The same with a whole argument vector (the program first).
+bool StartDetached(const std::vector<std::string>& arguments,
                    const std::string& workingDirectory = {});
 
 }  // namespace vyk

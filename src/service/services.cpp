@@ -72,33 +72,11 @@ void ShowBox(const std::string& text, Icon icon, bool foreground, bool taskModal
 
 void ShowModifyRights() { ShowBox(kModifyRights, Icon::Error, true, true); }
 
-// Starts a program with its arguments and does not wait for it; the intermediate child
-// ends at once, so nothing is left to reap.
-void SpawnDetached(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t child = ::fork();
-  if (child < 0) return;
-  if (child == 0) {
-    ::setsid();
-    pid_t grandchild = ::fork();
-    if (grandchild == 0) {
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 // The port program beside the Console, when it is there.
 void StartPortProgram(const ServiceInfo& s) {
   std::string portopen = ProgramDirectory() + "portopen";
   if (!config::IsPlainFile(portopen)) return;
-  SpawnDetached({portopen, ProgramDirectory() + s.application, s.displayName});
+  StartDetached({portopen, ProgramDirectory() + s.application, s.displayName});
 }
 
 // Writes (or re-writes) the unit, enables it, reloads the manager and starts the service.
