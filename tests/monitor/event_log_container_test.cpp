@@ -68,7 +68,7 @@ class Journal : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(config::FileExists("/run/systemd/journal/socket"))
-        << "needs journald: run inside the test container (.ci/steps/20-container.sh)";
+        << "needs journald: run inside the test container (scripts/test-container)";
   }
 };
 

@@ -97,7 +97,7 @@ class Systemd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(config::FileExists("/run/systemd/system"))
-        << "needs a running systemd: run inside the test container (.ci/steps/20-container.sh)";
+        << "needs a running systemd: run inside the test container (scripts/test-container)";
     ASSERT_EQ(::geteuid(), 0u);
     Clean();
     // The simulator's ports are switched off: the container shares the host's network.
