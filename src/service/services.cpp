@@ -203,17 +203,14 @@ int RemoveServices(int elevated) {
     if (!ManagerOpens(manager)) {
       rightsMissing = true;
     } else {
-      if (manager.State(kGateway.unit).loaded) {
-        StopAndWait(manager, kGateway, true);
-        if (DeleteOne(manager, kGateway)) result = 1;
-      } else {
-        rightsMissing = true;
-      }
-      if (manager.State(kMmsc.unit).loaded) {
-        StopAndWait(manager, kMmsc, false);
-        if (DeleteOne(manager, kMmsc)) result = 1;
-      } else {
-        rightsMissing = true;
+      // The gateway first; only its poll repeats the stop request of its status block.
+      for (const ServiceInfo* s : {&kGateway, &kMmsc}) {
+        if (!manager.State(s->unit).loaded) {
+          rightsMissing = true;
+          continue;
+        }
+        StopAndWait(manager, *s, s == &kGateway);
+        if (DeleteOne(manager, *s)) result = 1;
       }
     }
   }
