@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "modem/modem_test.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/switches.h"
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "companion/directories.h"
 #include "config/fileops.h"
 #include "config/text.h"

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "modem/modem_open.h"
 #include "modem/serial_port.h"
 

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "config/text.h"
 #include "modem/at_dialogue.h"
 #include "modem/serial_port.h"

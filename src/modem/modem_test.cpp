@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "config/text.h"
 #include "modem/discovery.h"
 

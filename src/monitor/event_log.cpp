@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "config/text.h"
 #include "service/admin.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "companion/directories.h"
 #include "config/fileops.h"
 #include "monitor/status_block.h"

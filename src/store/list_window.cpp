@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "config/directories.h"
 #include "config/fileops.h"
 #include "config/text.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "config/directories.h"
 #include "config/text.h"
 #include "store/lines.h"

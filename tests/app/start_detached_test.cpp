@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 #include "support/temp_dir.h"
 
 namespace vyk {

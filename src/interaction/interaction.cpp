@@ -1,4 +1,4 @@
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interaction.h"
+#include "interaction/interaction.h"
 
 namespace vyk {
 
