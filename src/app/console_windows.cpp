@@ -62,7 +62,6 @@ int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("vyksms-console");
   QApplication::setApplicationDisplayName(QString());
-  QApplication::setWindowIcon(QIcon(":/icons/vyksms-console.svg"));
   QApplication::setQuitOnLastWindowClosed(false);
   QtInteraction port;
   ScopedUi scoped(port);

@@ -9,6 +9,9 @@
 
 #include "interaction/interaction.h"
 
+// The icon lives in the static windows library, whose resources are registered by hand.
+static void InitConsoleResources() { Q_INIT_RESOURCE(console); }
+
 namespace vyk::ui {
 
 MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPath, QWidget* parent)
@@ -16,6 +19,7 @@ MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPat
   setObjectName("MainSheet");
   setWindowTitle(kProductTitle);
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+  InitConsoleResources();
   QIcon icon(":/icons/vyksms-console.svg");
   if (icon.isNull()) {
     Message m;

@@ -39,6 +39,7 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
   setObjectName("SetupWizard");
   setWindowTitle(kProductTitle);
   setWizardStyle(QWizard::ClassicStyle);
+  setMinimumSize(600, 440);
   setOption(QWizard::HaveHelpButton, true);
   setOption(QWizard::NoBackButtonOnStartPage, false);
   for (WizardPageEntry& e : pages) {
