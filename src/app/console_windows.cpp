@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "app/interactive.h"
-#include "app/long_operation.h"
+#include "interaction/long_operation.h"
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
-#include "app/qt_interaction.h"
+#include "interaction/qt_interaction.h"
 #include "app/setup_wizard.h"
 
 namespace vyk::ui {

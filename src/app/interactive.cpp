@@ -1,6 +1,6 @@
 #include "app/interactive.h"
 
-#include "app/change_protocol.h"
+#include "sheet/change_protocol.h"
 #include "app/startup.h"
 #include "app/switches.h"
 #include "config/keys.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/page_catalog.h"
-#include "app/sheet_page.h"
+#include "sheet/sheet_page.h"
 
 class QDialogButtonBox;
 class QPushButton;

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/long_operation.h"
+#include "interaction/long_operation.h"
 #include "companion/directories.h"
 #include "config/keys.h"
 #include "config/paths.h"

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <functional>
 
-#include "app/sheet_page.h"
+#include "sheet/sheet_page.h"
 #include "monitor/status_view.h"
 #include "store/list_window.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/sheet_page.h"
+#include "sheet/sheet_page.h"
 
 class QCheckBox;
 class QPushButton;

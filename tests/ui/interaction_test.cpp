@@ -1,6 +1,6 @@
 // The interaction port on Qt: boxes on the GUI thread and from a worker, the wait dialog, the
 // wait cursor, and long operations that leave the event loop running.
-#include "app/qt_interaction.h"
+#include "interaction/qt_interaction.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "app/long_operation.h"
+#include "interaction/long_operation.h"
 #include "ui_support.h"
 
 namespace vyk::ui {

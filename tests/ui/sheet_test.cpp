@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "app/change_protocol.h"
+#include "sheet/change_protocol.h"
 #include "app/page_catalog.h"
 #include "app/setup_wizard.h"
 #include "config/fileops.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/change_protocol.h"
+#include "sheet/change_protocol.h"
 #include "service/services.h"
 #include "support/scripted_interaction.h"
 #include "ui_support.h"

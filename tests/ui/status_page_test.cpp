@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "app/change_protocol.h"
+#include "sheet/change_protocol.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "monitor/counters.h"

@@ -1,4 +1,4 @@
-#include "app/long_operation.h"
+#include "interaction/long_operation.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/qt_interaction.h"
+#include "interaction/qt_interaction.h"
 
 namespace vyk::ui {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "app/change_protocol.h"
+#include "sheet/change_protocol.h"
 
 class QLabel;
 

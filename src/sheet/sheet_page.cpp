@@ -1,4 +1,4 @@
-#include "app/sheet_page.h"
+#include "sheet/sheet_page.h"
 
 #include <QLabel>
 #include <QPalette>

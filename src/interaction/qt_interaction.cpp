@@ -1,4 +1,4 @@
-#include "app/qt_interaction.h"
+#include "interaction/qt_interaction.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "app/wait_dialog.h"
+#include "interaction/wait_dialog.h"
 
 namespace vyk::ui {
 

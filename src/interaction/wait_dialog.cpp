@@ -1,4 +1,4 @@
-#include "app/wait_dialog.h"
+#include "interaction/wait_dialog.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

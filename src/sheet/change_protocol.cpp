@@ -1,4 +1,4 @@
-#include "app/change_protocol.h"
+#include "sheet/change_protocol.h"
 
 #include "interaction/interaction.h"
 
