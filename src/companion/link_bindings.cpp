@@ -69,6 +69,8 @@ bool LookupRequired(void* library, TlsLink& t) {
   all &= Lookup(library, t.sslServerCertExists, "sslServerCertExists");
   all &= Lookup(library, t.sslSignedCertExists, "sslSignedCertExists");
   all &= Lookup(library, t.sslGenerateCertificate, "sslGenerateCertificate");
+  // Optional: without it sessions go out without a server name.
+  Lookup(library, t.sslInitSessionForHost, "sslInitSessionForHost");
   return all;
 }
 
