@@ -183,6 +183,36 @@ TEST(GatesvcDelivery, AModemThatCannotBeOpenedWritesTheModemErrorFileAndKeepsThe
   EXPECT_EQ(Today(data.dir.path(), "SMSSUBMIT"), 0u);
 }
 
+// The modem simulator announces a message (+CMTI, among its other unsolicited lines) and
+// holds it at index 1: gatesvc reads it with AT+CMGR into the received SMS store and deletes
+// it on the modem.
+TEST(GatesvcDelivery, ReceivesAnnouncedMessagesIntoTheReceivedStore) {
+  vyk::modem::test::SimModem modem(
+      {"--unsolicited", "--answer",
+       "AT+CMGR=1 => \\r\\n+CMGR: \"REC UNREAD\",\"+420777000111\",,\"26/12/13,02:00:00+04\"\\r\\n"
+       "Hello there\\r\\n\\r\\nOK\\r\\n",
+       "--answer", "AT+CMGD=1 => \\r\\nOK\\r\\n"});
+  GatewayData data(modem.device());
+  ASSERT_EQ(RunSimulatorOnce("gatesvc", {"--deliver", "--receive"}, data.dir.path()), 0);
+  const std::string store = data.dir / "SMS-IN/";
+  std::vector<std::string> files;
+  if (DIR* d = ::opendir(store.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name).size() > 4) files.push_back(e->d_name);
+    ::closedir(d);
+  }
+  ASSERT_EQ(files.size(), 1u) << testing::PrintToString(modem.Record());
+  EXPECT_EQ(files[0].substr(files[0].size() - 4), ".SMS");
+  vyk::store::SmsMessageRecord r = ParseRequest(store + files[0]);
+  EXPECT_EQ(r.Sender, "+420777000111");
+  EXPECT_EQ(r.Data, "Hello there");
+  EXPECT_EQ(r.ModemName, modem.device());
+  std::vector<std::string> commands = modem.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CMGR=1"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CMGD=1"), commands.end());
+  EXPECT_EQ(Today(data.dir.path(), "SMSRECEIVED"), 1u);
+}
+
 // Without --once the simulator polls its queue: a request dropped while it runs goes out.
 TEST(GatesvcDelivery, TheRunningSimulatorTakesRequestsAsTheyArrive) {
   vyk::test::PtyModemDouble modem(9);

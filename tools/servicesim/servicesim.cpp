@@ -91,7 +91,8 @@ void Help() {
 #else
   std::printf(
       "  --pdu                     with --deliver: send in PDU mode (text mode otherwise)\n"
-      "  --receive                 with --deliver: store the modem's unread messages too\n");
+      "  --receive                 with --deliver: store the messages the modem announces\n"
+      "                            (+CMTI) in the received SMS store\n");
 #endif
   std::exit(0);
 }

@@ -56,6 +56,9 @@ std::vector<std::string> RequestsIn(const std::string& dir, std::vector<std::str
   return found;
 }
 
+// Everything the modem sent during the current pass, unsolicited lines (+CMTI) included.
+std::string g_seen;
+
 // Reads until `done` says the text is complete, a read fails, or `seconds` pass.
 std::string ReadUntil(Port& port, int seconds, bool (*done)(const std::string&)) {
   std::string text;
@@ -66,6 +69,7 @@ std::string ReadUntil(Port& port, int seconds, bool (*done)(const std::string&))
     if (n < 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
+  g_seen += text;
   return text;
 }
 
@@ -190,46 +194,73 @@ vyk::store::SmsMessageRecord ReadRequest(const std::string& path, bool* ok) {
   return r;
 }
 
-// Stores the modem's unread messages as received SMS files and deletes them on the modem.
-int ReceiveAll(Port& port, const std::string& modem) {
-  std::string answer = Command(port, "AT+CMGF=1\r");
-  if (!vyk::modem::ResponseHasOk(answer)) return 0;
-  answer = Command(port, "AT+CMGL=\"REC UNREAD\"\r", 10);
-  if (!vyk::modem::ResponseHasOk(answer)) return 0;
-  int stored = 0;
+// The quoted values of a response line, in order.
+std::vector<std::string> QuotedValues(const std::string& line) {
+  std::vector<std::string> values;
+  std::size_t q = line.find('"');
+  while (q != std::string::npos) {
+    std::size_t close = line.find('"', q + 1);
+    if (close == std::string::npos) break;
+    values.push_back(line.substr(q + 1, close - q - 1));
+    q = line.find('"', close + 1);
+  }
+  return values;
+}
+
+// Writes one received message into the received SMS store ("*.SMS": received and kept).
+bool StoreReceived(const std::string& sender, const std::string& text, const std::string& modem, int index) {
   std::string dir = vyk::config::ReceivedSmsDir();
   vyk::config::CreateSharedDirectory(dir);
-  // +CMGL: <index>,"REC UNREAD","<sender>",,"<time>"\r\n<text>\r\n
-  std::size_t at = 0;
-  while ((at = answer.find("+CMGL:", at)) != std::string::npos) {
-    std::size_t lineEnd = answer.find('\n', at);
-    if (lineEnd == std::string::npos) break;
-    std::string head = answer.substr(at + 6, lineEnd - at - 6);
-    std::size_t textEnd = answer.find_first_of("\r\n", lineEnd + 1);
-    std::string text = answer.substr(lineEnd + 1, textEnd == std::string::npos ? std::string::npos : textEnd - lineEnd - 1);
-    at = lineEnd + 1;
-    int index = std::atoi(head.c_str());
-    std::vector<std::string> quoted;
-    for (std::size_t q = head.find('"'); q != std::string::npos; q = head.find('"', q + 1)) {
-      std::size_t close = head.find('"', q + 1);
-      if (close == std::string::npos) break;
-      quoted.push_back(head.substr(q + 1, close - q - 1));
-      q = close;
-    }
-    std::string sender = quoted.size() > 1 ? quoted[1] : "";
-    std::string name = dir + CompactTimestamp() + "-" + std::to_string(index) + ".IN";
-    std::string escaped;
-    for (char c : text) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-    std::string content = "[SMS-IN]\r\nSender=" + sender + "\r\nData=" + escaped + "\r\nModemName=" + modem + "\r\n";
-    int fd = vyk::config::OpenShared(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) continue;
-    bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    ::close(fd);
-    if (!written) continue;
-    Command(port, "AT+CMGD=" + std::to_string(index) + "\r");
-    CountToday("SMSRECEIVED");
-    ++stored;
+  std::string escaped;
+  for (char c : text) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::string content = "[SMS-IN]\r\nSender=" + sender + "\r\nData=" + escaped + "\r\nModemName=" + modem + "\r\n";
+  static int serial = 0;
+  std::string name = dir + "R" + CompactTimestamp() + "-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(++serial) + "-" + std::to_string(index) + ".SMS";
+  int fd = vyk::config::OpenShared(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ::close(fd);
+  if (!written) ::unlink(name.c_str());
+  return written;
+}
+
+// The message at `index` of the modem's store (AT+CMGR in text mode): stored, then deleted
+// on the modem. False when the modem has no message there.
+bool ReceiveOne(Port& port, const std::string& modem, int index) {
+  std::string answer = Command(port, "AT+CMGR=" + std::to_string(index) + "\r", 10);
+  std::size_t at = answer.find("+CMGR:");
+  std::size_t ok = answer.rfind("\nOK");
+  if (at == std::string::npos || ok == std::string::npos || ok < at) return false;
+  std::size_t headEnd = answer.find('\n', at);
+  if (headEnd == std::string::npos || headEnd > ok) return false;
+  std::vector<std::string> values = QuotedValues(answer.substr(at, headEnd - at));
+  std::string text = answer.substr(headEnd + 1, ok - headEnd - 1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  if (!StoreReceived(values.size() > 1 ? values[1] : "", text, modem, index)) return false;
+  Command(port, "AT+CMGD=" + std::to_string(index) + "\r");
+  CountToday("SMSRECEIVED");
+  return true;
+}
+
+// Takes the messages the modem announced during this pass ("+CMTI: <mem>,<index>") into the
+// received SMS store. The announcements come unsolicited, between the answers.
+int ReceiveAnnounced(Port& port, const std::string& modem) {
+  // A short wait for announcements that follow the last answer.
+  ReadUntil(port, 1, [](const std::string&) { return false; });
+  std::vector<int> indexes;
+  for (std::size_t at = g_seen.find("+CMTI:"); at != std::string::npos; at = g_seen.find("+CMTI:", at + 1)) {
+    std::size_t comma = g_seen.find(',', at);
+    std::size_t end = g_seen.find_first_of("\r\n", at);
+    if (comma == std::string::npos || (end != std::string::npos && comma > end)) continue;
+    int index = std::atoi(g_seen.c_str() + comma + 1);
+    if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) indexes.push_back(index);
   }
+  g_seen.clear();
+  if (indexes.empty()) return 0;
+  if (!vyk::modem::ResponseHasOk(Command(port, "AT+CMGF=1\r"))) return 0;
+  int stored = 0;
+  for (int index : indexes) stored += ReceiveOne(port, modem, index) ? 1 : 0;
   return stored;
 }
 
@@ -299,6 +330,7 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
                                                            vyk::config::keys::kSelectedModemLength + 1);
   if (modem.empty() || (requests.empty() && !options.receive)) return 0;
   const std::string pin = vyk::config::ReadProfileString(ini, modem, vyk::config::keys::kPin);
+  g_seen.clear();
   std::unique_ptr<Port> port = vyk::modem::OpenModem(modem, pin);
   if (!port) {
     WriteModemErrorFile(modem, "Unable to open the modem " + modem);
@@ -306,6 +338,8 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
   }
   WriteModemErrorFile(modem, "");
   vyk::modem::SetTestTimeouts(*port);
+  // New messages are announced to the terminal ("+CMTI: <mem>,<index>").
+  if (options.receive) Command(*port, "AT+CNMI=2,1,0,0,0\r");
   int sent = 0;
   for (const std::string& request : requests) {
     bool ok = false;
@@ -328,7 +362,7 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
       RecordFailure(request, r, modem, error, options.maxAttempts);
     }
   }
-  if (options.receive) ReceiveAll(*port, modem);
+  if (options.receive) ReceiveAnnounced(*port, modem);
   return sent;
 }
 

@@ -9,7 +9,7 @@ namespace servicesim {
 
 struct SmsDeliveryOptions {
   bool pduMode = false;    // AT+CMGF=0 and an SMS-SUBMIT PDU; text mode otherwise
-  bool receive = false;    // also store the modem's unread messages (AT+CMGL, AT+CMGR)
+  bool receive = false;    // also store the messages the modem announces (+CMTI, AT+CMGR)
   int maxAttempts = 3;     // a request that failed this often is given up (logged, removed)
 };
 
