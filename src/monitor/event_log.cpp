@@ -17,6 +17,7 @@
 #include "interaction/interaction.h"
 #include "config/text.h"
 #include "service/admin.h"
+#include "service/services.h"
 
 extern char** environ;
 
@@ -246,6 +247,18 @@ ClearResult ClearJournalElevated(const std::string& consoleExecutable) {
   return ClearResult::Failed;
 }
 
+namespace {
+
+void ShowUnableToOpen() {
+  Message m;
+  m.text = kUnableToOpenEventLog;
+  m.icon = Icon::Error;
+  m.owned = true;
+  Ui().Show(m);
+}
+
+}  // namespace
+
 bool ClearEventLogAsked(EventLogReader& reader) {
   Message q;
   q.text = kClearEventLogQuestion;
@@ -253,12 +266,17 @@ bool ClearEventLogAsked(EventLogReader& reader) {
   q.buttons = Buttons::YesNo;
   q.owned = true;
   if (Ui().Show(q) != Answer::Yes) return false;
+  if (reader.ClearNeedsElevation()) {
+    if (!Journal("").get()) {
+      ShowUnableToOpen();
+      return false;
+    }
+    // The elevated copy asks for the rights itself; a refusal leaves the entries in place.
+    if (ClearJournalElevated(service::OwnExecutable()) == ClearResult::Cleared) reader.Unplace();
+    return true;
+  }
   if (reader.Clear() == ClearResult::CannotOpen) {
-    Message m;
-    m.text = kUnableToOpenEventLog;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowUnableToOpen();
     return false;
   }
   return true;

@@ -89,6 +89,8 @@ class EventLogReader {
     cursor_.clear();
     warned_ = false;
   }
+  // Unplaces the cursor only, as clearing does (the too-many warning stays given).
+  void Unplace() { cursor_.clear(); }
   const std::string& Cursor() const { return cursor_; }
 
   // Empties the journal (rotates it and removes every archived file; needs administrator
@@ -115,7 +117,8 @@ class EventLogReader {
 // 127), Failed otherwise. The caller unplaces its reader's cursor (Reset) on Cleared.
 ClearResult ClearJournalElevated(const std::string& consoleExecutable);
 
-// The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears, or shows
+// The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears (through
+// the Console's elevated "--clear-journal" copy when ClearNeedsElevation), or shows
 // "Unable to open event log" when the journal cannot be opened. True when the viewer is to
 // empty its list and refresh at once (also when the clearing itself was refused, as for a
 // user without the rights: the entries then simply come back).

@@ -170,6 +170,19 @@ TEST(GatesvcDelivery, ARefusedMessageGetsTheRetryStateThenIsGivenUp) {
   EXPECT_EQ(Today(data.dir.path(), "SMSSENT"), 0u);
 }
 
+// The Console creates a request and then writes it; the simulator must not take a request
+// in the making for a broken one.
+TEST(GatesvcDelivery, AFreshRequestWithoutItsNumberYetIsLeftForTheNextPass) {
+  vyk::test::PtyModemDouble modem;
+  GatewayData data(modem.device());
+  const std::string request = data.Queue("TEST0BAD.REQ");
+  WriteFile(request, "");
+  ASSERT_EQ(RunSimulatorOnce("gatesvc", {"--deliver"}, data.dir.path()), 0);
+  EXPECT_TRUE(Exists(request));
+  EXPECT_FALSE(Exists(data.dir / TodaysLog("SMSOUT")));
+  EXPECT_TRUE(modem.Bodies().empty());
+}
+
 TEST(GatesvcDelivery, AModemThatCannotBeOpenedWritesTheModemErrorFileAndKeepsTheRequest) {
   TempDir gone;
   GatewayData data(gone / "ttyGone");

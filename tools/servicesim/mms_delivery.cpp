@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +74,12 @@ void LogMms(const std::string& message, const std::string& sender, const std::st
                     LogField(route) + "," + LogField(outcome) + "," + LogField(message));
 }
 
+long SecondsSinceChange(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<long>(std::time(nullptr) - st.st_mtime);
+}
+
 }  // namespace
 
 int DeliverMmsQueue(const MmsDeliveryOptions& options) {
@@ -85,10 +93,15 @@ int DeliverMmsQueue(const MmsDeliveryOptions& options) {
     unsigned attempts = vyk::config::ReadProfileUInt(ini, "Routing", "RetryCount", 0);
     if (attempts == 0) CountToday(route.rfind("VASP:", 0) == 0 ? "MMSIN-USER" : "MMSIN-VASP");
     std::string outcome;
+    // The Console writes the control file just before the message: a young one without a
+    // recipient may still be in the making and waits for the next pass.
+    if (recipient.empty() && SecondsSinceChange(ini) < 5) continue;
     if (recipient.empty()) {
       outcome = "ERROR: no recipient";
     } else if (!options.failWith.empty()) {
       if (static_cast<int>(attempts) + 1 < options.maxAttempts) {
+        // A message the Console took away meanwhile (Cancel) is not brought back.
+        if (!vyk::config::FileExists(ini) || !vyk::config::FileExists(dir + message)) continue;
         vyk::config::WriteProfileUInt(ini, "Routing", "RetryCount", attempts + 1);
         vyk::config::WriteProfileString(ini, "Routing", "LastErrorInfo", options.failWith);
         continue;

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -138,6 +140,14 @@ bool SendOne(Port& port, const vyk::store::SmsMessageRecord& r, bool pdu, std::s
   return true;
 }
 
+constexpr long kWritingGraceSeconds = 5;
+
+long SecondsSinceChange(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<long>(std::time(nullptr) - st.st_mtime);
+}
+
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string SmsLogDirectory() {
@@ -175,6 +185,8 @@ void RecordFailure(const std::string& request, const vyk::store::SmsMessageRecor
     CountToday("SMSFAILED");
     return;
   }
+  // A request the Console took away meanwhile (Cancel) is not brought back by the writes.
+  if (!vyk::config::FileExists(request)) return;
   std::string now = CompactTimestamp();
   WriteProfileString(request, "ErrorDetail", "RetryCount", std::to_string(attempts));
   WriteProfileString(request, "ErrorDetail", "LastErrorInfo", error);
@@ -346,6 +358,9 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
     vyk::store::SmsMessageRecord r = ReadRequest(request, &ok);
     if (!ok) continue;  // taken away meanwhile (the Console's Cancel)
     if (r.PhoneNumber.empty()) {
+      // The Console creates a request and then writes it: a young one without its number
+      // may still be in the making and waits for the next pass.
+      if (SecondsSinceChange(request) < kWritingGraceSeconds) continue;
       ::unlink(request.c_str());
       LogOutcome(request, r, modem, "ERROR: no PhoneNumber in the request", "");
       CountToday("SMSFAILED");
