@@ -125,14 +125,17 @@ TEST(GatesvcDelivery, SendsInTextModeThenLogsCountsAndRemovesTheRequest) {
   EXPECT_EQ(vyk::monitor::ReadModemError(modem.device(), data.dir.path()), "") << "no modem error";
 }
 
+// Also: the log goes where [SMSGW] LogDirectory points when it is set.
 TEST(GatesvcDelivery, SendsInPduModeAndTakesRequestsOfQueueSubdirectories) {
   vyk::test::PtyModemDouble modem(7);
-  GatewayData data(modem.device());
+  TempDir logs;
+  GatewayData data(modem.device(), "LogDirectory=" + logs.path() + "\r\n");
   ::mkdir((data.dir / "Q/COM1-").c_str(), 0770);
   WriteFile(data.Queue("COM1-/test0001.req"), kRequest);
   ASSERT_EQ(RunSimulatorOnce("gatesvc", {"--deliver", "--pdu"}, data.dir.path()), 0);
   EXPECT_FALSE(Exists(data.Queue("COM1-/test0001.req")));
-  EXPECT_EQ(Outcome(data.dir / TodaysLog("SMSOUT"), "TEST0001", 2, 5), "OK");
+  EXPECT_EQ(Outcome(logs / TodaysLog("SMSOUT"), "TEST0001", 2, 5), "OK");
+  EXPECT_FALSE(Exists(data.dir / TodaysLog("SMSOUT")));
   std::vector<std::string> commands = modem.Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CMGF=0"), commands.end());
   // Default service centre, SMS-SUBMIT, reference 0, 12 digits international (+420123456789
