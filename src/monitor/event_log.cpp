@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <ctime>
 #include <deque>
+#include <limits>
 #include <string_view>
 
 #include "interaction/interaction.h"
@@ -145,6 +146,16 @@ EventRefresh EventLogReader::Refresh(std::size_t room) {
   bool placed = !cursor_.empty();
   int r = placed ? sd_journal_seek_cursor(j, cursor_.c_str()) : sd_journal_seek_head(j);
   if (r < 0) return result;
+  if (!placed && room > 0 && room < std::numeric_limits<int>::max() && sd_journal_seek_tail(j) >= 0) {
+    // At the first refresh only the newest `room` entries can be shown: start just before
+    // them instead of walking the whole journal. With no more than that, start at the head.
+    const int back = static_cast<int>(room) + 1;
+    if (sd_journal_previous_skip(j, static_cast<std::uint64_t>(back)) == back) {
+      result.tooMany = true;
+    } else if (sd_journal_seek_head(j) < 0) {
+      return result;
+    }
+  }
   // Only the newest `room` lines are kept while reading forwards.
   std::deque<std::string> kept;
   while (sd_journal_next(j) > 0) {
