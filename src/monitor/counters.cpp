@@ -102,23 +102,50 @@ DailyCounts ReadDailyCounter(std::string_view name) {
   return ReadDailyCounter(name, LocalToday());
 }
 
+namespace {
+struct RowSpec {
+  const char* label;
+  const char* key;
+  const char* first;
+  const char* second;
+};
+constexpr RowSpec kRows[8] = {
+    {"SMS Submitted:", "sms_submitted", "SMSSUBMIT", nullptr},
+    {"SMS Sent:", "sms_sent", "SMSSENT", nullptr},
+    {"SMS Received:", "sms_received", "SMSRECEIVED", nullptr},
+    {"SMS Failed:", "sms_failed", "SMSFAILED", nullptr},
+    {"SMS Retried:", "sms_retried", "SMSRETRY", nullptr},
+    {"MMS Processed:", "mms_processed", "MMSIN-VASP", "MMSIN-USER"},
+    {"MMS Sent:", "mms_sent", "MMSOUT-VASP", "MMSOUT-MMSC"},
+    {"MMS Received", "mms_received", "MMSIN-MODEM", nullptr},
+};
+
+// Adds the last 30 days of one counter to `days` (oldest first).
+void AddSeries(std::string_view name, const CivilDate& today, const std::string& directory,
+               DailySeries& days) {
+  const int d = DayIndex(today);
+  CounterFile current = ReadCounterFile(CounterPath(name, today.year, directory));
+  for (int back = 0; back < 30 && back <= d; ++back)
+    days[static_cast<std::size_t>(29 - back)] += current.entry[static_cast<std::size_t>(d - back)];
+  if (d >= 29) return;
+  CounterFile previous = ReadCounterFile(CounterPath(name, today.year - 1, directory));
+  const int last = IsCounterLeapYear(today.year - 1) ? 365 : 364;
+  for (int back = d + 1; back < 30; ++back)
+    days[static_cast<std::size_t>(29 - back)] += previous.entry[static_cast<std::size_t>(last - (back - d - 1))];
+}
+}  // namespace
+
+std::array<CounterSeries, 8> ReadCounterSeries(const CivilDate& today, const std::string& directory) {
+  std::array<CounterSeries, 8> series{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    series[i].label = kRows[i].label;
+    AddSeries(kRows[i].first, today, directory, series[i].days);
+    if (kRows[i].second) AddSeries(kRows[i].second, today, directory, series[i].days);
+  }
+  return series;
+}
+
 std::array<CounterRow, 8> ReadCounterRows(const CivilDate& today, const std::string& directory) {
-  struct RowSpec {
-    const char* label;
-    const char* key;
-    const char* first;
-    const char* second;
-  };
-  static constexpr RowSpec kRows[8] = {
-      {"SMS Submitted:", "sms_submitted", "SMSSUBMIT", nullptr},
-      {"SMS Sent:", "sms_sent", "SMSSENT", nullptr},
-      {"SMS Received:", "sms_received", "SMSRECEIVED", nullptr},
-      {"SMS Failed:", "sms_failed", "SMSFAILED", nullptr},
-      {"SMS Retried:", "sms_retried", "SMSRETRY", nullptr},
-      {"MMS Processed:", "mms_processed", "MMSIN-VASP", "MMSIN-USER"},
-      {"MMS Sent:", "mms_sent", "MMSOUT-VASP", "MMSOUT-MMSC"},
-      {"MMS Received", "mms_received", "MMSIN-MODEM", nullptr},
-  };
   std::array<CounterRow, 8> rows{};
   for (std::size_t i = 0; i < 8; ++i) {
     rows[i].label = kRows[i].label;

@@ -49,4 +49,13 @@ struct CounterRow {
 };
 std::array<CounterRow, 8> ReadCounterRows(const CivilDate& today, const std::string& directory = {});
 
+// The daily values of the last 30 days of each row, oldest first (the last entry is today),
+// reaching back into the previous year's files; for the 30-day chart.
+using DailySeries = std::array<std::uint32_t, 30>;
+struct CounterSeries {
+  const char* label;
+  DailySeries days;
+};
+std::array<CounterSeries, 8> ReadCounterSeries(const CivilDate& today, const std::string& directory = {});
+
 }  // namespace vyk::monitor

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     close(out[0]);
     close(err[0]);
     setenv("VYKSMS_DATA_DIR", dataDir.c_str(), 1);
+    // Headless: no display for the windows.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -96,13 +101,15 @@ TEST_F(ConsoleProgram, HelpAndVersionFollowGnuConventions) {
   EXPECT_EQ(bad.out, "");
 }
 
-TEST_F(ConsoleProgram, WithoutASwitchCreatesTheFilesAndSaysTheWindowsAreMissing) {
+TEST_F(ConsoleProgram, WithoutASwitchOrDisplayCreatesTheFilesAndPointsAtTheHeadlessCommands) {
   test::WriteFile(data_ / "MMSC.INI", "[MMSC]\nWebPort=8080\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"/root/x"}, {"/q"}, {"-Install"}}) {
     ProgramRun r = RunProgram(console_, args, data_.path());
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.err.find("not part of this build"), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--status"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
   }
   struct stat st {};

@@ -130,5 +130,19 @@ TEST_F(Counters, RowsAddTheirTwoCountersAndReadWhatTheSimulatorWrote) {
   EXPECT_EQ(rows[7].counts.last30, 0u);
 }
 
+TEST_F(Counters, ThirtyDaySeriesReachesIntoThePreviousYearAndAddsTheRowsCounters) {
+  File("MMSOUT-VASP", 2011, 1000);   // entry k = 1000 + k (2011 is not leap: last day 364)
+  File("MMSOUT-VASP", 2012, 0);      // entry k = k
+  File("MMSOUT-MMSC", 2012, 100);
+  auto series = ReadCounterSeries({2012, 1, 3}, dir.path());
+  const DailySeries& sent = series[6].days;  // "MMS Sent:"
+  EXPECT_STREQ(series[6].label, "MMS Sent:");
+  EXPECT_EQ(sent[29], 2u + 102u);            // 3 January: entries 2 of both files
+  EXPECT_EQ(sent[27], 0u + 100u);            // 1 January
+  EXPECT_EQ(sent[26], 1000u + 364u);         // 31 December of the previous year
+  EXPECT_EQ(sent[0], 1000u + 364u - 26u);    // 29 days before 3 January
+  for (std::uint32_t v : series[0].days) EXPECT_EQ(v, 0u);  // no files: zeros
+}
+
 }  // namespace
 }  // namespace vyk::monitor

@@ -1,0 +1,19 @@
+// The interactive Console on Qt: the application object, the Qt interaction port, the
+// wizard and the main sheet around the start-up steps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+
+namespace vyk::ui {
+
+// True when a display is there to open windows on (or a Qt platform is named).
+bool DisplayAvailable();
+
+// Runs the interactive Console; returns the exit code.
+int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
+               const app::StartupState& startup);
+
+}  // namespace vyk::ui

@@ -1,0 +1,24 @@
+#include "app/page_catalog.h"
+
+#include "app/wizard_complete_page.h"
+#include "monitor/status_page.h"
+#include "pages/debug_logs_page.h"
+
+namespace vyk::ui {
+
+std::vector<SheetPageEntry> MainSheetPages() {
+  return {
+      {"DIALOG_STATUS", "Status", [](QWidget* p) -> SheetPage* { return new StatusPage(p); }},
+      {"DIALOG_DEBUGLOGS", "Debug Logs",
+       [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
+  };
+}
+
+std::vector<WizardPageEntry> WizardPages() {
+  return {
+      {"DIALOG_WIZCOMPLETE", "VykSMS Lite Setup Wizard:  Configuration Complete", nullptr,
+       [] { return new WizardCompletePage(); }},
+  };
+}
+
+}  // namespace vyk::ui

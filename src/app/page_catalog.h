@@ -1,0 +1,34 @@
+// The pages of the main sheet and of the setup wizard, in order. Only pages that exist in
+// this build are listed.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+class QWizardPage;
+
+namespace vyk::ui {
+
+class SheetPage;
+
+struct SheetPageEntry {
+  const char* templateName;  // "DIALOG_STATUS"
+  const char* title;         // the tab title, or the wizard page title
+  std::function<SheetPage*(QWidget* parent)> make;
+};
+
+// The main sheet's tabs, in order.
+std::vector<SheetPageEntry> MainSheetPages();
+
+// The wizard's steps, in order: either a settings page shared with the main sheet (`make`
+// set) or a page of the wizard's own (`makeWizardPage` set).
+struct WizardPageEntry {
+  const char* templateName;
+  const char* title;
+  std::function<SheetPage*(QWidget* parent)> make;
+  std::function<QWizardPage*()> makeWizardPage;
+};
+std::vector<WizardPageEntry> WizardPages();
+
+}  // namespace vyk::ui

@@ -1,0 +1,47 @@
+#include "app/wizard_complete_page.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QWizard>
+
+namespace vyk::ui {
+
+WizardCompletePage::WizardCompletePage() {
+  auto* done = new QLabel("Initial Configuration Complete", this);
+  done->setObjectName("id101");
+  QFont bold = done->font();
+  bold.setBold(true);
+  done->setFont(bold);
+  auto* question = new QLabel("Would you like to send a test message to verify your configuration?", this);
+  question->setObjectName("id102");
+  question->setWordWrap(true);
+  yes_ = new QRadioButton("Yes", this);
+  yes_->setObjectName("id103");
+  no_ = new QRadioButton("No", this);
+  no_->setObjectName("id104");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(done);
+  layout->addSpacing(12);
+  layout->addWidget(question);
+  layout->addWidget(yes_);
+  layout->addWidget(no_);
+  layout->addStretch();
+  connect(yes_, &QRadioButton::toggled, this, &QWizardPage::completeChanged);
+  connect(no_, &QRadioButton::toggled, this, &QWizardPage::completeChanged);
+}
+
+bool WizardCompletePage::isComplete() const { return yes_->isChecked() || no_->isChecked(); }
+
+// Finish only through No, the test message only through Yes. With neither chosen the next
+// step is the test message, and Next stays disabled until a choice is made.
+int WizardCompletePage::nextId() const {
+  if (no_->isChecked()) return -1;
+  QWizard* w = wizard();
+  if (!w) return -1;
+  for (int id : w->pageIds())
+    if (w->page(id)->objectName() == "DIALOG_TESTMSG") return id;
+  return -1;
+}
+
+}  // namespace vyk::ui

@@ -1,0 +1,156 @@
+#include "interaction/qt_interaction.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include "interaction/wait_dialog.h"
+
+namespace vyk::ui {
+
+namespace {
+
+QtInteraction::MmsDetailsHandler& DetailsHandler() {
+  static QtInteraction::MmsDetailsHandler handler;
+  return handler;
+}
+
+QMessageBox::Icon ToQt(Icon icon) {
+  switch (icon) {
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+struct ButtonSet {
+  std::vector<std::pair<QMessageBox::StandardButton, Answer>> buttons;
+};
+
+ButtonSet ButtonsOf(Buttons b) {
+  using SB = QMessageBox;
+  switch (b) {
+    case Buttons::Ok: return {{{SB::Ok, Answer::Ok}}};
+    case Buttons::OkCancel: return {{{SB::Ok, Answer::Ok}, {SB::Cancel, Answer::Cancel}}};
+    case Buttons::YesNo: return {{{SB::Yes, Answer::Yes}, {SB::No, Answer::No}}};
+    case Buttons::YesNoCancel:
+      return {{{SB::Yes, Answer::Yes}, {SB::No, Answer::No}, {SB::Cancel, Answer::Cancel}}};
+    case Buttons::RetryCancel: return {{{SB::Retry, Answer::Retry}, {SB::Cancel, Answer::Cancel}}};
+  }
+  return {{{SB::Ok, Answer::Ok}}};
+}
+
+// What closing the box without a button means: Cancel when there is one, else No, else Ok.
+Answer EscapeAnswer(Buttons b) {
+  switch (b) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+}  // namespace
+
+bool IsGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+void OnGuiThread(const std::function<void()>& work) {
+  if (!qApp || IsGuiThread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(qApp, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+QWidget* CurrentWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+QtInteraction::QtInteraction() = default;
+QtInteraction::~QtInteraction() {
+  if (waitDialog_) delete waitDialog_.data();
+}
+
+void QtInteraction::SetMmsDetailsHandler(MmsDetailsHandler handler) {
+  DetailsHandler() = std::move(handler);
+}
+
+Answer QtInteraction::Show(const Message& message) {
+  Answer answer = Answer::Cancel;
+  OnGuiThread([&] { answer = ShowOnGui(message); });
+  return answer;
+}
+
+Answer QtInteraction::ShowOnGui(const Message& message) {
+  QWidget* parent = message.owned ? CurrentWindow() : nullptr;
+  QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
+                  QString::fromStdString(message.text), QMessageBox::NoButton, parent);
+  box.setObjectName("MessageBox");
+  if (message.taskModal || !parent) box.setWindowModality(Qt::ApplicationModal);
+  ButtonSet set = ButtonsOf(message.buttons);
+  std::vector<std::pair<QAbstractButton*, Answer>> made;
+  for (auto& [standard, answer] : set.buttons) made.emplace_back(box.addButton(standard), answer);
+  std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
+  if (def > made.size()) def = 1;
+  box.setDefaultButton(static_cast<QPushButton*>(made[def - 1].first));
+  if (message.foreground) {
+    box.show();
+    box.raise();
+    box.activateWindow();
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (auto& [button, answer] : made)
+    if (button == clicked) return answer;
+  return EscapeAnswer(message.buttons);
+}
+
+void QtInteraction::BeginWaitCursor() {
+  OnGuiThread([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+}
+
+void QtInteraction::EndWaitCursor() {
+  OnGuiThread([] {
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  });
+}
+
+void QtInteraction::ShowWaitDialog(std::string_view caption, std::string_view text) {
+  std::string c(caption), t(text);
+  OnGuiThread([&] {
+    if (!waitDialog_) waitDialog_ = new WaitDialog(CurrentWindow());
+    waitDialog_->SetTexts(QString::fromStdString(c), QString::fromStdString(t));
+    waitDialog_->show();
+    waitDialog_->raise();
+    waitDialog_->activateWindow();
+  });
+}
+
+void QtInteraction::CloseWaitDialog() {
+  OnGuiThread([&] {
+    if (waitDialog_) waitDialog_->deleteLater();
+    waitDialog_ = nullptr;
+  });
+}
+
+// The viewer and the desktop's "open" both go through xdg-open, started detached.
+bool QtInteraction::OpenInViewer(const std::string& path) {
+  return StartDetached(std::vector<std::string>{"xdg-open", path});
+}
+
+bool QtInteraction::OpenWithSystem(const std::string& path, const std::string& workingDirectory) {
+  return StartDetached(std::vector<std::string>{"xdg-open", path}, workingDirectory);
+}
+
+void QtInteraction::ShowMmsDetails(const std::string& headerPath) {
+  OnGuiThread([&] {
+    if (DetailsHandler()) DetailsHandler()(headerPath, CurrentWindow());
+  });
+}
+
+}  // namespace vyk::ui

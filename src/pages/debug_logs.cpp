@@ -1,0 +1,52 @@
+#include "pages/debug_logs.h"
+
+#include <optional>
+
+#include "companion/directories.h"
+#include "config/fileops.h"
+#include "config/keys.h"
+#include "config/paths.h"
+#include "config/profile.h"
+
+namespace vyk::pages {
+
+namespace k = config::keys;
+
+std::array<DebugLogSwitch, 3> DebugLogSwitches() {
+  std::string dir = companion::ProgramDataDirectory();
+  return {{
+      {"SMS Gateway (smsdebug.log, smppdebug.log, etc.)", 113, 151, config::GatewayIniPath(),
+       k::kSectionGateway, dir + "SMSDEBUG.LOG"},
+      {"MMSC (mmscdebug.log)", 114, 152, dir + k::kMmscIni, k::kSectionMmsc, dir + "MMSCDEBUG.LOG"},
+      {"Operator MMSC over GPRS (mmswapdebug.log)", 115, 153, config::MmsWapIniPath(),
+       k::kSectionMmsWap, dir + "MMSWAPDEBUG.LOG"},
+  }};
+}
+
+std::array<bool, 3> ReadDebugLogs() {
+  std::array<bool, 3> on{};
+  auto switches = DebugLogSwitches();
+  for (std::size_t i = 0; i < on.size(); ++i)
+    on[i] = config::IsYes(config::ReadProfileString(switches[i].iniPath, switches[i].section, k::kDebug));
+  return on;
+}
+
+bool WriteDebugLogs(const std::array<bool, 3>& on) {
+  bool ok = true;
+  auto switches = DebugLogSwitches();
+  for (std::size_t i = 0; i < on.size(); ++i) {
+    std::optional<std::string_view> value;
+    if (on[i]) value = "Yes";
+    ok = config::WriteProfileString(switches[i].iniPath, switches[i].section, k::kDebug, value) && ok;
+  }
+  return ok;
+}
+
+std::array<bool, 3> ExistingDebugLogs() {
+  std::array<bool, 3> exist{};
+  auto switches = DebugLogSwitches();
+  for (std::size_t i = 0; i < exist.size(); ++i) exist[i] = config::FileExists(switches[i].logPath);
+  return exist;
+}
+
+}  // namespace vyk::pages

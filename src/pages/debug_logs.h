@@ -1,0 +1,29 @@
+// The debug log switches of the three parts of the gateway: one `Debug` key in each part's
+// configuration file, and the log file each part writes into the program-data directory.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace vyk::pages {
+
+struct DebugLogSwitch {
+  const char* label;    // the check box text
+  int checkId;          // 113, 114, 115
+  int viewId;           // 151, 152, 153
+  std::string iniPath;  // the part's configuration file
+  const char* section;
+  std::string logPath;  // program-data directory + the log's name
+};
+
+// The three switches in page order: gateway, MMSC, GPRS link.
+std::array<DebugLogSwitch, 3> DebugLogSwitches();
+
+// The states of the three check boxes (`Debug` read by the yes-test, default off).
+std::array<bool, 3> ReadDebugLogs();
+// Writes "Yes" for a checked box and removes the key for a clear one; false when a write failed.
+bool WriteDebugLogs(const std::array<bool, 3>& on);
+// Which of the three logs exist (their View buttons are enabled).
+std::array<bool, 3> ExistingDebugLogs();
+
+}  // namespace vyk::pages

@@ -1,0 +1,68 @@
+// The protocol every page of the two sheets follows for unsaved changes, applied changes and
+// a pending service restart. The sheets and pages of the windows only bind to these rules.
+#pragma once
+
+#include <string_view>
+
+#include "service/services.h"
+
+namespace vyk::app {
+
+// The three process-wide flags.
+struct ChangeFlags {
+  bool configChanged = false;   // a page holds an edit that is not applied yet
+  bool configApplied = false;   // Apply (or OK) reached a page that applies
+  bool restartPending = false;  // the services may run with the old configuration
+};
+ChangeFlags& Flags();
+void ClearFlags();
+
+// The code of the cross-page query "does any page hold unsaved changes?".
+inline constexpr int kQueryUnsavedChanges = 2038;
+
+inline constexpr std::string_view kRestartQuestion =
+    "Configuration changes have been applied, do you wish to restart the service for the "
+    "changes to take effect?";
+inline constexpr std::string_view kExitWithoutSaving = "Exit without saving configuration changes?";
+inline constexpr std::string_view kSaveChanges = "Save configuration changes?";
+inline constexpr std::string_view kActivateQuestion =
+    "Service is not active, do you wish to activate the service?";
+
+// What a page may ask of the sheet that holds it (the main sheet or the wizard).
+class PageSheet {
+ public:
+  virtual ~PageSheet() = default;
+  // The changed notification: enables Apply.
+  virtual void PageChanged() = 0;
+  // Asks the created pages in order; the first non-zero answer is the result.
+  virtual int QuerySiblings(int code) = 0;
+  // Applies every created page at once; false when a page refused.
+  virtual bool ApplyNow() = 0;
+};
+
+// An edit of a settings control. Edits made while the page fills its controls are not edits.
+void NoteEdit(PageSheet& sheet, bool initialising);
+
+// The answer of a page to the cross-page query (0 when the code is another).
+int AnswerQuery(int code);
+
+// Apply, by page kind.
+void AppliedStatusPage();    // sets ConfigApplied; RestartPending when ConfigChanged
+void AppliedSettingsPage();  // Server, Modem, 2-Way: when ConfigChanged, applied + pending, clear changed
+void AppliedUsersPage();     // RestartPending when ConfigChanged
+
+// The restart question on a page's one-second tick. Each returns true when the user accepted
+// the restart: the caller restarts both services (interactive form); RestartPending is
+// already cleared.
+bool StatusPageRestartTick(const service::ServiceStates& states);
+bool ServerPageRestartTick(const service::ServiceStates& states);
+
+// Cancel, asked of the current page: true when the sheet may close. The question is asked
+// only when `unsaved`; only Yes closes.
+bool ConfirmCancel(bool unsaved);
+
+// A page button about to install or start the services: with unsaved changes, asks whether
+// to save and applies on Yes. False when the action is to be abandoned (the apply failed).
+bool SaveBeforeActing(PageSheet& sheet);
+
+}  // namespace vyk::app

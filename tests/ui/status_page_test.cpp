@@ -1,0 +1,124 @@
+// The Status page against a real data directory: queue files, counter files, the services'
+// state as the service manager reports it (no systemd here: not installed).
+#include "monitor/status_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "sheet/change_protocol.h"
+#include "config/paths.h"
+#include "config/profile.h"
+#include "monitor/counters.h"
+#include "support/process_data_dir.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+#include "ui_support.h"
+
+namespace vyk::ui {
+namespace {
+
+using test::Find;
+namespace fs = std::filesystem;
+
+bool Red(QLabel* label) { return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0); }
+
+class StatusPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test::ProcessDataDir();
+    fs::remove_all(dir + "Q");
+    fs::remove_all(dir + "VASPQ");
+    fs::remove_all(dir + "STATS");
+    fs::create_directories(dir + "Q/COM1-");
+    fs::create_directories(dir + "VASPQ");
+    config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
+    config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize", std::nullopt);
+    app::ClearFlags();
+  }
+  void Touch(const std::string& name) { test::WriteFile(dir + name, "x"); }
+
+  std::string dir;
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+};
+
+TEST_F(StatusPageTest, ShowsQueuesCountersAndServicesNotInstalled) {
+  Touch("Q/A.REQ");
+  Touch("Q/b.req");
+  Touch("Q/COM1-/C.REQ");
+  Touch("Q/notes.txt");
+  Touch("VASPQ/m1.MMS");
+  Touch("VASPQ/m1.INI");
+  Touch("VASPQ/m2.MMS");  // no control file: not counted
+  monitor::CivilDate today = monitor::LocalToday();
+  std::string counters(monitor::kCounterFileBytes, '\0');
+  counters[static_cast<std::size_t>(monitor::DayIndex(today)) * 4] = 7;
+  fs::create_directories(dir + "STATS");
+  test::WriteFile(monitor::CounterPath("SMSSENT", today.year, dir), counters);
+
+  StatusPage page;
+  page.Initialise();
+  EXPECT_EQ(Find<QLabel>(&page, "id102")->text(), "3");
+  EXPECT_EQ(Find<QLabel>(&page, "id175")->text(), "1");
+  EXPECT_EQ(Find<QLabel>(&page, "id114")->text(), "7");  // SMS Sent, today
+  EXPECT_EQ(Find<QLabel>(&page, "id116")->text(), "7");  // last 30
+  EXPECT_EQ(Find<QLabel>(&page, "id118")->text(), "");   // a zero shows nothing
+  QLabel* state = Find<QLabel>(&page, "id107");
+  QLabel* summary = Find<QLabel>(&page, "id105");
+  EXPECT_EQ(state->text(), "Service is NOT Installed");
+  EXPECT_EQ(summary->text(), "Service is NOT active");
+  EXPECT_TRUE(Red(state));
+  EXPECT_TRUE(Red(summary));
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id171")->isChecked());
+  EXPECT_FALSE(Find<QPushButton>(&page, "id172")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "id173")->isEnabled());
+  EXPECT_FALSE(Red(Find<QLabel>(&page, "id101")));
+  EXPECT_TRUE(port.messages.empty());
+}
+
+TEST_F(StatusPageTest, QueueTurnsRedOnlyAboveTheAlertSize) {
+  for (int i = 0; i < 3; ++i) Touch("Q/" + std::to_string(i) + ".REQ");
+  struct Case {
+    const char* alertSize;
+    bool red;
+  };
+  for (Case c : {Case{"2", true}, Case{"3", false}, Case{"0", false}, Case{"", false}}) {
+    if (*c.alertSize) config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize", c.alertSize);
+    StatusPage page;
+    page.Initialise();
+    EXPECT_EQ(Red(Find<QLabel>(&page, "id101")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_EQ(Red(Find<QLabel>(&page, "id102")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_FALSE(Red(Find<QLabel>(&page, "id174")));
+  }
+}
+
+TEST_F(StatusPageTest, QueuesAreCountedAtMostEveryTenSeconds) {
+  StatusPage page;
+  page.Initialise();
+  EXPECT_EQ(Find<QLabel>(&page, "id102")->text(), "Empty");
+  Touch("Q/new.REQ");
+  page.Tick();
+  EXPECT_EQ(Find<QLabel>(&page, "id102")->text(), "Empty");
+}
+
+TEST_F(StatusPageTest, RemovingAskedAndDeclinedKeepsTheBoxAsTheServicesAre) {
+  StatusPage page;
+  page.Initialise();
+  QCheckBox* box = Find<QCheckBox>(&page, "id171");
+  box->setChecked(true);  // as if the services were installed
+  port.Script({Answer::No});
+  box->click();           // the user clears it
+  ASSERT_EQ(port.messages.size(), 1u);
+  EXPECT_EQ(port.messages[0].text, "Are you sure?");
+  EXPECT_EQ(port.messages[0].title, "Remove Service");
+  EXPECT_EQ(port.messages[0].defaultButton, 2);
+  EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
+  // The tick after the click shows the real state again.
+  EXPECT_FALSE(box->isChecked());
+}
+
+}  // namespace
+}  // namespace vyk::ui

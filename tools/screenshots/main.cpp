@@ -1,0 +1,54 @@
+// vyk-screenshots: renders the Console's windows offscreen into PNG files, over a demo data
+// directory it fills itself.
+//
+//   vyk-screenshots OUTPUT_DIR [NAME...]     (VYKSMS_DATA_DIR must name an empty directory)
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "interaction/interaction.h"
+#include "shots.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::getenv("VYKSMS_DATA_DIR")) {
+    std::fprintf(stderr, "usage: VYKSMS_DATA_DIR=DIR vyk-screenshots OUTPUT_DIR [NAME...]\n");
+    return 2;
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  vyk::shots::FillDemoData();
+  vyk::app::PrepareConfiguration();
+  QApplication app(argc, argv);
+  QDir out(argv[1]);
+  out.mkpath(".");
+  QStringList wanted;
+  for (int i = 2; i < argc; ++i) wanted << argv[i];
+
+  std::vector<vyk::shots::Shot> shots = vyk::shots::ShellShots();
+  int failed = 0;
+  for (const vyk::shots::Shot& shot : shots) {
+    if (!wanted.isEmpty() && !wanted.contains(shot.name)) continue;
+    QWidget* w = shot.make();
+    w->show();
+    QApplication::processEvents();
+    if (shot.prepare) shot.prepare(w);
+    for (int i = 0; i < 20; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    QString path = out.filePath(shot.name + ".png");
+    if (!w->grab().save(path)) {
+      std::fprintf(stderr, "vyk-screenshots: cannot write %s\n", qPrintable(path));
+      ++failed;
+    } else {
+      std::printf("%s\n", qPrintable(path));
+    }
+    w->hide();
+    delete w;
+  }
+  return failed ? 1 : 0;
+}
