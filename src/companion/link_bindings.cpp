@@ -112,6 +112,12 @@ void Forget(Binding<Exports>& b) {
 
 }  // namespace
 
+std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host, char* error,
+                                    unsigned errorSize) {
+  if (tls.sslInitSessionForHost) return tls.sslInitSessionForHost(socket, host.c_str(), error, errorSize);
+  return tls.sslInitSession(socket, error, errorSize);
+}
+
 const WapLink* BindWapLink() { return Bind(g_wap, kWapLinkFile); }
 const TlsLink* BindTlsLink() { return Bind(g_tls, kTlsLinkFile); }
 

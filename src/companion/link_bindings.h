@@ -57,6 +57,11 @@ struct TlsLink {
                                          unsigned errorSize);
 };
 
+// A client session over `socket` that names `host` to the server (SNI) when the library can,
+// and falls back to sslInitSession when it lacks the optional export.
+std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host, char* error,
+                                    unsigned errorSize);
+
 // The bound library, or null when it is absent. The first call does the work.
 const WapLink* BindWapLink();
 const TlsLink* BindTlsLink();

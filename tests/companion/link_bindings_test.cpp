@@ -96,6 +96,10 @@ TEST_F(LinkBindings, ATlsLinkWithoutTheServerNameExportStillBinds) {
   char error[64] = "";
   EXPECT_EQ(0, t->sslInitSession(-1, error, sizeof error));
   EXPECT_STREQ("test double: no sessions", error) << "the double is what was bound";
+  // The client start falls back to the session without a server name.
+  std::strcpy(error, "untouched");
+  EXPECT_EQ(0, vyk::companion::StartTlsClientSession(*t, -1, "gw.example", error, sizeof error));
+  EXPECT_STREQ("test double: no sessions", error);
 }
 
 TEST_F(LinkBindings, DoublePlaysTheDialResultsItIsGivenAndLogsEveryCall) {

@@ -153,7 +153,8 @@ TEST_F(TlsLinkTest, ServerNameGoesOutWithTheHandshakeWhenGiven) {
     int fd = vyk::test::ConnectLoopback(port);
     ASSERT_GE(fd, 0);
     char error[1024] = "untouched";
-    intptr_t session = tls_->sslInitSessionForHost(fd, c.host, error, sizeof error);
+    // Through the binding's client start, as the Console calls it.
+    intptr_t session = vyk::companion::StartTlsClientSession(*tls_, fd, c.host, error, sizeof error);
     EXPECT_EQ(c.handshake, session != 0) << error;
     if (session) {
       // One line through, so the server has surely run its name callback and printed.
