@@ -186,6 +186,25 @@ TEST(GatesvcDelivery, AFreshRequestWithoutItsNumberYetIsLeftForTheNextPass) {
   EXPECT_TRUE(modem.Bodies().empty());
 }
 
+// A number the send command cannot carry is given up at once and never reaches the modem.
+TEST(GatesvcDelivery, ARequestWithAnUnusableNumberIsGivenUp) {
+  vyk::test::PtyModemDouble modem;
+  GatewayData data(modem.device());
+  const char* numbers[] = {"+", "+420 123", "12\"3", "+4201a"};
+  for (int i = 0; i < 4; ++i)
+    WriteFile(data.Queue("TESTBAD" + std::to_string(i) + ".REQ"),
+              std::string("[SMS]\r\nPhoneNumber=") + numbers[i] + "\r\nData=x\r\n");
+  ASSERT_EQ(RunSimulatorOnce("gatesvc", {"--deliver"}, data.dir.path()), 0);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(numbers[i]);
+    EXPECT_FALSE(Exists(data.Queue("TESTBAD" + std::to_string(i) + ".REQ")));
+    EXPECT_EQ(Outcome(data.dir / TodaysLog("SMSOUT"), "TESTBAD" + std::to_string(i), 2, 5),
+              "ERROR: invalid PhoneNumber");
+  }
+  EXPECT_TRUE(modem.Bodies().empty());
+  EXPECT_EQ(Today(data.dir.path(), "SMSFAILED"), 4u);
+}
+
 TEST(GatesvcDelivery, AModemThatCannotBeOpenedWritesTheModemErrorFileAndKeepsTheRequest) {
   TempDir gone;
   GatewayData data(gone / "ttyGone");

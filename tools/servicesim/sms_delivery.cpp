@@ -113,7 +113,10 @@ bool SendOne(Port& port, const vyk::store::SmsMessageRecord& r, bool pdu, std::s
     body = EncodeSubmitPdu(r.PhoneNumber, r.Data, &length);
     command = "AT+CMGS=" + std::to_string(length) + "\r";
   } else {
+    // Ctrl-Z would end the text early and ESC would cancel it.
     body = r.Data;
+    std::replace(body.begin(), body.end(), '\x1a', '?');
+    std::replace(body.begin(), body.end(), '\x1b', '?');
     command = "AT+CMGS=\"" + r.PhoneNumber + "\"\r";
   }
   if (!vyk::modem::SendAtCommand(port, command)) {
@@ -122,6 +125,7 @@ bool SendOne(Port& port, const vyk::store::SmsMessageRecord& r, bool pdu, std::s
   }
   answer = ReadUntil(port, 10, IsPromptOrFinal);
   if (answer.find("> ") == std::string::npos) {
+    port.Write("\x1b");  // leaves text entry in case the prompt was only lost
     *error = ErrorOf(answer, "AT+CMGS");
     return false;
   }
@@ -141,6 +145,12 @@ bool SendOne(Port& port, const vyk::store::SmsMessageRecord& r, bool pdu, std::s
 }
 
 constexpr long kWritingGraceSeconds = 5;
+
+// A number the AT+CMGS command can carry: an optional "+" and digits.
+bool IsDialable(const std::string& number) {
+  std::size_t start = !number.empty() && number[0] == '+' ? 1 : 0;
+  return number.size() > start && number.find_first_not_of("0123456789", start) == std::string::npos;
+}
 
 long SecondsSinceChange(const std::string& path) {
   struct stat st {};
@@ -367,6 +377,12 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
       continue;
     }
     if (r.RetryCount == 0) CountToday("SMSSUBMIT");  // once per request, not per attempt
+    if (!IsDialable(r.PhoneNumber)) {
+      ::unlink(request.c_str());
+      LogOutcome(request, r, modem, "ERROR: invalid PhoneNumber", "");
+      CountToday("SMSFAILED");
+      continue;
+    }
     std::string reference, error;
     if (SendOne(*port, r, options.pduMode, &reference, &error)) {
       ::unlink(request.c_str());
