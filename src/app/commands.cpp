@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/startup.h"
+#include "app/journal_command.h"
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
 #include "store/list_print.h"
@@ -42,6 +43,7 @@ const std::vector<Command>& Commands() {
       {"--list", "KIND",
        "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
        RunList},
+      {"--clear-journal", "", "clear the system journal (run elevated by the event log viewer)", RunClearJournalCommand},
   };
   return commands;
 }
