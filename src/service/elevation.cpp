@@ -149,9 +149,10 @@ bool OfferElevation(int elevated, const char* switchText) {
       ended = r == pid;
       break;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const auto rest = deadline - std::chrono::steady_clock::now();
+    if (rest <= std::chrono::steady_clock::duration::zero()) break;
+    // Rounded up, so that the wait is never cut short.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest);
     if (pipeOpen) {
       pollfd p{out[0], POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 50))) > 0)
