@@ -117,11 +117,32 @@ int FailedCommandStatus(sd_bus* bus, const std::string& path) {
 // calls to it are bounded so that nothing waits for the default 25 s.
 constexpr std::uint64_t kUserCallTimeoutUs = 10'000'000;
 
+// The user's manager straight through its own socket, as systemctl --user does when the
+// user has no session bus (no dbus-user-session, a lingering user without a login).
+int OpenUserManagerSocket(sd_bus** bus) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return ENOMEDIUM;
+  int r = sd_bus_new(bus);
+  if (r < 0) return -r;
+  const std::string address = std::string("unix:path=") + runtime + "/systemd/private";
+  if ((r = sd_bus_set_address(*bus, address.c_str())) >= 0) r = sd_bus_start(*bus);
+  if (r < 0) {
+    *bus = sd_bus_flush_close_unref(*bus);
+    return -r;
+  }
+  return 0;
+}
+
 int OpenBus(ManagerBus which, sd_bus** bus) {
   int r = which == ManagerBus::User ? sd_bus_open_user(bus) : sd_bus_open_system(bus);
   if (r < 0) {
     *bus = nullptr;
-    return -r;
+    if (which == ManagerBus::System) return -r;
+    // The session bus's reason is the one to tell: it is the usual way.
+    if (OpenUserManagerSocket(bus) != 0) {
+      *bus = nullptr;
+      return -r;
+    }
   }
   if (which == ManagerBus::User) sd_bus_set_method_call_timeout(*bus, kUserCallTimeoutUs);
   return 0;
@@ -234,6 +255,13 @@ int SystemdManager::Start(const std::string& unit, std::chrono::milliseconds job
   if (sd_bus_match_signal(bus_, &slot, kDestination, kManagerPath, kManager, "JobRemoved",
                           OnJobRemoved, &watch) < 0)
     slot = nullptr;
+  // The manager sends job signals on a bus only to clients that subscribed (a direct
+  // connection gets them anyway); a refused subscription only means a longer wait.
+  {
+    Call c;
+    sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "Subscribe", &c.error, &c.reply,
+                       "");
+  }
   int result = 0;
   {
     Call c;
