@@ -108,7 +108,11 @@ bool OfferElevation(int elevated, const char* switchText) {
   q.taskModal = true;
   q.foreground = true;
   if (Ui().Show(q) != Answer::Yes) return false;
+  return RunElevatedCopy(switchText, setup.elevationWait);
+}
 
+bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wait) {
+  const ServiceSetup& setup = CurrentServiceSetup();
   std::vector<std::string> argv = ElevatedCommand(switchText);
   argv.insert(argv.begin(), setup.elevationProgram);
   std::vector<char*> args;
@@ -138,7 +142,7 @@ bool OfferElevation(int elevated, const char* switchText) {
 
   // Wait for the copy, at most the elevation wait, collecting what it relays. Its end is
   // its exit, not the end of the pipe: a program it started may hold the pipe open.
-  const auto deadline = std::chrono::steady_clock::now() + setup.elevationWait;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   std::string relayed;
   bool pipeOpen = true;
   bool ended = false;

@@ -85,6 +85,14 @@ void RestartServices(int elevated);
 // code 127), the last two with an error box.
 bool OfferElevation(int elevated, const char* switchText);
 
+// The part of OfferElevation after the question, for other elevated tasks (the GPRS test
+// waits 120 s): runs the elevation program with ElevatedCommand(switchText), waits at most
+// `wait`, shows the relayed boxes, reaps a copy that outlives the wait in the background.
+// True when the copy ran (or still runs); false, with an error box, when the elevation
+// program could not be started or could not run the copy (127), and false without a box
+// when its authorisation was dismissed (126).
+bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wait);
+
 // The running executable (/proc/self/exe resolved).
 std::string OwnExecutable();
 
