@@ -446,13 +446,24 @@ TEST_F(Systemd, ElevatedCopyWorksOnTheGivenDataDirectoryAndRelaysItsBoxes) {
 }
 
 TEST_F(Systemd, UserManagerInstallsStartsAndRemovesWithoutTheSystemUnits) {
-  // root's own user manager, reached through its private socket (there is no session bus
-  // in the container).
-  int status = -1;
-  Shell("systemctl start user@0.service 2>&1", &status);
-  if (status != 0 || !WaitUntil([] { return config::FileExists("/run/user/0/systemd/private"); }))
-    GTEST_SKIP() << "no user manager for root in this container";
+  // A user manager for root, reached through its private socket (the container has no
+  // session bus, and no login sessions: it runs as a unit of the system manager). It and
+  // the Console agree on the configuration directory, as they do in a user's session.
   test::TempDir dir;
+  int status = -1;
+  Shell("rm -rf /run/user/0/systemd; mkdir -p -m 0700 /run/user/0 && systemd-run --quiet --unit vyk-user-manager "
+        "-p Delegate=yes --setenv=XDG_RUNTIME_DIR=/run/user/0 --setenv=XDG_CONFIG_HOME=" +
+            dir / "config" + " /lib/systemd/systemd --user 2>&1",
+        &status);
+  struct StopManager {
+    ~StopManager() { Shell("systemctl stop vyk-user-manager.service 2>/dev/null"); }
+  } stopManager;
+  if (status != 0 || !WaitUntil([] {
+        int answered = -1;
+        Shell("XDG_RUNTIME_DIR=/run/user/0 systemctl --user show -P Version 2>/dev/null", &answered);
+        return answered == 0;
+      }))
+    GTEST_SKIP() << "no user manager for root in this container";
   test::WriteFile(dir / "SMSGW.INI", "[SMSGW]\nWebPort=0\nSMPPPort=0\n");
   ::setenv("XDG_RUNTIME_DIR", "/run/user/0", 1);
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
