@@ -12,6 +12,8 @@
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
 #include "interaction/qt_interaction.h"
+#include "monitor/event_log_window.h"
+#include "monitor/status_page.h"
 #include "app/setup_wizard.h"
 
 namespace vyk::ui {
@@ -65,6 +67,7 @@ int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
   QApplication::setQuitOnLastWindowClosed(false);
   QtInteraction port;
   ScopedUi scoped(port);
+  StatusPage::SetEventLogOpener(ShowEventLog);
   QtConsoleWindows windows(startup);
   return app::RunInteractive(args, windows);
 }
