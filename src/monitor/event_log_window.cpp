@@ -1,6 +1,7 @@
 #include "monitor/event_log_window.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,10 +30,11 @@ EventLogWindow::EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLog
     note->setWordWrap(true);
     layout->addWidget(note);
   }
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* clear = buttons->addButton("Clear Event Log", QDialogButtonBox::ActionRole);
+  auto* row = new QHBoxLayout();
+  auto* clear = new QPushButton("Clear Event Log", this);
   clear->setObjectName("clearButton");
   clear->setAutoDefault(false);
+  auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
   ok->setObjectName("IDOK");
   QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
@@ -40,7 +42,10 @@ EventLogWindow::EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLog
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(clear, &QPushButton::clicked, this, &EventLogWindow::ClearClicked);
-  layout->addWidget(buttons);
+  row->addWidget(clear);
+  row->addStretch();
+  row->addWidget(buttons);
+  layout->addLayout(row);
 
   timer_ = new QTimer(this);
   timer_->setInterval(5000);
