@@ -181,7 +181,6 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("DIALOG_RECV", parent) {
   connect(add_, &QPushButton::clicked, this, &TwoWayPage::AddClicked);
   connect(edit_, &QPushButton::clicked, this, &TwoWayPage::EditClicked);
   connect(remove_, &QPushButton::clicked, this, &TwoWayPage::RemoveClicked);
-  connect(commands_, &QTableView::doubleClicked, this, [this] { EditClicked(); });
   connect(configure_, &QPushButton::clicked, this, &TwoWayPage::ConfigureClicked);
   connect(viewSms_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedSms); });
   connect(viewMms_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedMms); });

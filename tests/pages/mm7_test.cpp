@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,27 @@ TEST(Mm7ConnectTest, NumericNamedAndSuffixedHostsConnect) {
   int fd = Socket();
   EXPECT_EQ(ConnectTest(fd, "127.0.0.1#x1", port), 1) << "not a #digits suffix: a name";
   ::close(fd);
+}
+
+TEST(Mm7ConnectTest, ShortNumericAddressesAreCompletedAndOutOfRangePartsAreNames) {
+  // A listener on every local address, so that 127.1 (127.1.0.0 on the loopback) reaches it.
+  int listener = Socket();
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const unsigned port = ntohs(addr.sin_port);
+  int fd = Socket();
+  EXPECT_EQ(ConnectTest(fd, "127.1", port), 0);
+  EXPECT_EQ(PeerAddress(fd), "127.1.0.0:" + std::to_string(port));
+  ::close(fd);
+  fd = Socket();
+  EXPECT_EQ(ConnectTest(fd, "127.0.0.256", port), 1) << "not an address, and no such name";
+  ::close(fd);
+  ::close(listener);
 }
 
 TEST(Mm7ConnectTest, ClosedPortAndUnresolvableNameFail) {
@@ -183,7 +205,7 @@ class Mm7SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ini_ = Mm7RouteIniPath();
-    ::unlink(ini_.c_str());
+    std::filesystem::remove_all(test::ProcessDataDir() + "VASPOUT");
   }
   std::string ini_;
 };
@@ -211,6 +233,7 @@ TEST_F(Mm7SettingsTest, FreshFileGetsTheKeysInOrder) {
 }
 
 TEST_F(Mm7SettingsTest, EricssonDefaultsAndACustomSchemaKept) {
+  std::filesystem::create_directories(test::ProcessDataDir() + "VASPOUT/vyksmslitemm7");
   test::WriteFile(ini_,
                   "[VASP]\r\nProtocol=MM7\r\nServer=old\r\nDomain=example.com\r\nMM7Version=7.0.0\r\n"
                   "MM7Schema=http://schemas.example.com/mm7\r\nAnnyWay=Yes\r\nPHPMultipartPost=Yes\r\n"

@@ -206,10 +206,14 @@ TEST_F(UsersPageTest, RenameMovesDirectoryAndRoutingKey) {
   Add({"bob", "Bob Brown", true});
   Add({"carol", "Carol Cole", true});
   MakeUserDir("bob");
+  MmscAccountRecord account{};
+  std::strcpy(account.AccountName, "bob");
+  ASSERT_TRUE(VASPAddUser(&account));
   UsersPage page;
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
+    EXPECT_TRUE(Find<QCheckBox>(d, "mm7Login")->isChecked());
     EXPECT_TRUE(Find<QCheckBox>(d, "route")->isChecked());
     EXPECT_EQ(Find<QLineEdit>(d, "addresses")->text(), "+15550001,+15550002");
     Type(d, "userName", "robert");
@@ -226,6 +230,10 @@ TEST_F(UsersPageTest, RenameMovesDirectoryAndRoutingKey) {
   EXPECT_FALSE(config::FileExists(dir_ + "USERS/bob"));
   EXPECT_EQ(Ini(), test::ReadFile(kData + "users_renamed.expected.ini"));
   EXPECT_EQ(list->model()->index(1, 0).data().toString(), "robert");
+  // The MMSC account follows the name in the editor; the old one stays.
+  EXPECT_TRUE(VASPFindUserRecord("bob", &account));
+  ASSERT_TRUE(VASPFindUserRecord("robert", &account));
+  EXPECT_EQ(account.Flags[0], 1);
 }
 
 TEST_F(UsersPageTest, RenameOntoAnExistingDirectoryKeepsBoth) {
