@@ -229,13 +229,16 @@ UserEditorOutcome CommitUserEditor(const UserEditorFields& fields, std::uint32_t
   CopyField(edited.AllowedAddresses, sizeof edited.AllowedAddresses, fields.allowedAddresses);
   edited.WebMenuOption =
       static_cast<std::uint8_t>(kWebMenuBase + (fields.webMenuIndex >= 0 ? fields.webMenuIndex : 0));
-  record = edited;
-
-  if (fields.smppLogin && fields.route && !fields.routeAddresses.empty())
-    config::WriteProfileString(config::GatewayIniPath(), k::kSectionInboundRouting, name,
-                               fields.routeAddresses);
-  else
+  if (fields.smppLogin && fields.route && !fields.routeAddresses.empty()) {
+    // A name that cannot stand as a key ("=", "[...]") or a file that cannot be written:
+    // the routing would be lost, so the editor stays open.
+    if (!config::WriteProfileString(config::GatewayIniPath(), k::kSectionInboundRouting, name,
+                                    fields.routeAddresses))
+      return {false, kRoutingNotSaved};
+  } else {
     RemoveRoutingKey(name);
+  }
+  record = edited;
 
   if (fields.mm7Login) {
     MmscAccountRecord account{};

@@ -20,6 +20,8 @@ inline constexpr const char* kFieldRequired = "Field is required!";
 inline constexpr const char* kUserAlreadyDefined = "User %s is already defined.";
 inline constexpr const char* kDeleteOneUser = "Delete User?";
 inline constexpr const char* kDeleteUsers = "Delete %u users?";
+inline constexpr const char* kRoutingNotSaved =
+    "The recipient addresses could not be saved for this user name in SMSGW.INI.";
 inline constexpr const char* kUnusableUserName =
     "A user name cannot contain '/' and cannot be \".\" or \"..\".";
 

@@ -191,11 +191,18 @@ TEST_F(UsersPageTest, EditorRefusesAnEmptyNameAndANameInUseAndStaysOpen) {
     Type(d, "userName", "..");
     Ok(d);
     EXPECT_TRUE(d->isVisible());
+    // A name that cannot be a routing key keeps its routing from being lost.
+    Type(d, "userName", "a=b");
+    Find<QCheckBox>(d, "smppLogin")->setChecked(true);
+    Find<QCheckBox>(d, "route")->setChecked(true);
+    Type(d, "addresses", "+1555");
+    Ok(d);
+    EXPECT_TRUE(d->isVisible());
     d->reject();
   });
   Key(page.List(), Qt::Key_Return);  // Enter edits the selected row (bob)
   EXPECT_EQ(port.Texts(), (std::vector<std::string>{"Field is required!", "User CAROL is already defined.",
-                                                    pages::kUnusableUserName}));
+                                                    pages::kUnusableUserName, pages::kRoutingNotSaved}));
   for (const Message& m : port.messages) EXPECT_EQ(m.icon, Icon::Error);
   UserRecord r{};
   EXPECT_TRUE(Get("bob", r));
