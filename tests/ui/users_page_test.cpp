@@ -287,7 +287,7 @@ TEST_F(UsersPageTest, CaseOnlyRenameReplacesTheRecordInPlace) {
 
 TEST_F(UsersPageTest, WebMenuBeyondTheListOpensUnselectedAndStoresTheFirstOption) {
   for (std::uint8_t option : {0xB2, 0xB3, 0xB4}) {
-    SetUp();
+    SMSDeleteUser(handle_, "bob");
     Add({"bob", "Bob Brown", false, option});
     UsersPage page;
     page.Initialise();
@@ -300,7 +300,6 @@ TEST_F(UsersPageTest, WebMenuBeyondTheListOpensUnselectedAndStoresTheFirstOption
     UserRecord r{};
     ASSERT_TRUE(Get("bob", r));
     EXPECT_EQ(r.WebMenuOption, 0xB0) << int(option);
-    TearDown();
   }
 }
 
