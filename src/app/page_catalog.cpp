@@ -3,12 +3,16 @@
 #include "app/wizard_complete_page.h"
 #include "monitor/status_page.h"
 #include "pages/debug_logs_page.h"
+#include "pages/two_way_page.h"
+#include "pages/users_page.h"
 
 namespace vyk::ui {
 
 std::vector<SheetPageEntry> MainSheetPages() {
   return {
       {"DIALOG_STATUS", "Status", [](QWidget* p) -> SheetPage* { return new StatusPage(p); }},
+      {"DIALOG_SMSUSERS", "Users", [](QWidget* p) -> SheetPage* { return new UsersPage(p); }},
+      {"DIALOG_RECV", "2-Way", [](QWidget* p) -> SheetPage* { return new TwoWayPage(p); }},
       {"DIALOG_DEBUGLOGS", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };
