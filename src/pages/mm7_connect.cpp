@@ -154,10 +154,11 @@ std::string TestMm7Server(const std::string& address) {
   if (a.tls) {
     const companion::TlsLink* tls = companion::BindTlsLink();
     if (tls && tls->sslInitLib()) {
-      // The server's name for the handshake (SNI) is to be handed to the link library here,
-      // from a.host, once the library takes one.
+      // The server is told the name it is reached by (SNI), without the "#n" address choice;
+      // a library without the optional export makes a session without it.
+      std::string serverName = a.host.substr(0, a.host.find('#'));
       char error[1024] = {};
-      std::intptr_t session = tls->sslInitSession(fd, error, sizeof error);
+      std::intptr_t session = companion::StartTlsClientSession(*tls, fd, serverName, error, sizeof error);
       if (session == 0)
         message = Format(kUnableToNegotiate, a.host, a.port) + std::string(error, strnlen(error, sizeof error));
       else
