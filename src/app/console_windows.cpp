@@ -13,6 +13,9 @@
 #include "app/page_catalog.h"
 #include "interaction/qt_interaction.h"
 #include "app/setup_wizard.h"
+#include "monitor/status_page.h"
+#include "store/list_window_dialog.h"
+#include "store/mms_details_dialog.h"
 
 namespace vyk::ui {
 
@@ -48,6 +51,12 @@ bool DisplayAvailable() {
   return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
 }
 
+void RegisterWindowOpeners() {
+  StatusPage::SetListOpener([](store::ListKind kind, QWidget* owner) { RunListWindow(kind, owner); });
+  QtInteraction::SetMmsDetailsHandler(
+      [](const std::string& headerPath, QWidget* parent) { ShowMmsDetailsDialog(headerPath, parent); });
+}
+
 int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
                const app::StartupState& startup) {
   if (!DisplayAvailable()) {
@@ -65,6 +74,7 @@ int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
   QApplication::setQuitOnLastWindowClosed(false);
   QtInteraction port;
   ScopedUi scoped(port);
+  RegisterWindowOpeners();
   QtConsoleWindows windows(startup);
   return app::RunInteractive(args, windows);
 }
