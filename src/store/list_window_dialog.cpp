@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "store/dialog_units.h"
 #include "store/list_model.h"
 #include "store/table_list_control.h"
 
@@ -90,10 +91,9 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSortIndicatorShown(true);
-  // 480 x 200 dialog units of the template's 8-point font.
-  const int du = fontMetrics().averageCharWidth();
-  const int lu = fontMetrics().height();
-  view_->setFixedSize(480 * du / 4, 200 * lu / 8);
+  // The template's sizes, in dialog units of the window's font.
+  const DialogUnits du(fontMetrics());
+  view_->setFixedSize(du.X(480), du.Y(200));
 
   auto* ok = Button(this, "OK", "id1");
   auto* cancel = Button(this, "Cancel", "id2");
@@ -104,7 +104,7 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   buttons->addWidget(ok);
-  buttons->addSpacing(20 * du / 4);
+  buttons->addSpacing(du.X(20));
   buttons->addWidget(cancel);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);

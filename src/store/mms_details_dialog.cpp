@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "store/dialog_units.h"
 #include "store/display_text.h"
 
 namespace vyk::ui {
@@ -42,10 +43,10 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
       details_(store::LoadMmsDetails(headerPath)) {
   setObjectName("DIALOG_MMSVIEW");
   setWindowTitle("MMS Message Details");
-  const int du = fontMetrics().averageCharWidth();
-  const int lu = fontMetrics().height();
-  auto dx = [du](int units) { return units * du / 4; };
-  auto dy = [lu](int units) { return units * lu / 8; };
+  // The template's sizes, in dialog units of the window's font.
+  const DialogUnits du(fontMetrics());
+  auto dx = [&du](int units) { return du.X(units); };
+  auto dy = [&du](int units) { return du.Y(units); };
 
   header_ = new QPlainTextEdit(this);
   header_->setObjectName("id102");
