@@ -3,12 +3,14 @@
 #include "app/wizard_complete_page.h"
 #include "monitor/status_page.h"
 #include "pages/debug_logs_page.h"
+#include "pages/test_message_page.h"
 
 namespace vyk::ui {
 
 std::vector<SheetPageEntry> MainSheetPages() {
   return {
       {"DIALOG_STATUS", "Status", [](QWidget* p) -> SheetPage* { return new StatusPage(p); }},
+      {"DIALOG_TESTMSG", "Test Message", [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }},
       {"DIALOG_DEBUGLOGS", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };
@@ -18,6 +20,8 @@ std::vector<WizardPageEntry> WizardPages() {
   return {
       {"DIALOG_WIZCOMPLETE", "VykSMS Lite Setup Wizard:  Configuration Complete", nullptr,
        [] { return new WizardCompletePage(); }},
+      {"DIALOG_TESTMSG", "VykSMS Lite Setup Wizard:  Send Test Message",
+       [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }, nullptr},
   };
 }
 
