@@ -115,8 +115,13 @@ TEST_F(TestMessagePageTest, SentSmsShowsTheLastLogLineOfTheTest) {
   page.Tick();
   EXPECT_EQ(Label(105), "Status:  OK -- Message Sent");
   EXPECT_EQ(Label(106), "");
+  // The controls are set before the queue is looked at: they follow on the next refresh.
+  EXPECT_FALSE(Button(107)->isHidden());
+  page.Tick();
   EXPECT_TRUE(Button(107)->isHidden());
   EXPECT_TRUE(Phone()->isEnabled());
+  EXPECT_TRUE(Button(103)->isEnabled());
+  EXPECT_EQ(Label(105), "Status:  OK -- Message Sent");
   EXPECT_TRUE(port.messages.empty());
 }
 
@@ -166,8 +171,9 @@ TEST_F(TestMessagePageTest, CancelDeletesAHeldRequestAfterStoppingTheServices) {
   // The refresh after Cancel sees it gone.
   EXPECT_FALSE(page.Session().Sms().pending);
   EXPECT_TRUE(page.Session().Sms().done);
-  EXPECT_TRUE(Button(107)->isHidden());
   EXPECT_EQ(Label(105), "");
+  page.Tick();
+  EXPECT_TRUE(Button(107)->isHidden());
 }
 
 TEST_F(TestMessagePageTest, CancelOfAFreeRequestLeavesTheServicesAlone) {
@@ -175,6 +181,8 @@ TEST_F(TestMessagePageTest, CancelOfAFreeRequestLeavesTheServicesAlone) {
   Button(107)->click();
   EXPECT_FALSE(fs::exists(test::SmsRequestPath(n)));
   EXPECT_EQ(services.stops + services.starts, 0);
+  EXPECT_FALSE(page.Session().Sms().pending);
+  page.Tick();
   EXPECT_TRUE(Button(107)->isHidden());
 }
 

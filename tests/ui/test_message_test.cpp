@@ -135,7 +135,9 @@ TEST_F(TestMessageTest, SmsStatusFollowsErrorFileRetryStateAndLog) {
   EXPECT_EQ(v.smsDetail, "");
   EXPECT_FALSE(session.Sms().pending);
   EXPECT_TRUE(session.Sms().done);
-  EXPECT_FALSE(v.cancelShown);
+  // The buttons are set before the queue is looked at: they follow on the next refresh.
+  EXPECT_TRUE(v.cancelShown);
+  EXPECT_FALSE(RefreshAt(6s).cancelShown);
 }
 
 TEST_F(TestMessageTest, TheLastLogLineOfTheTestWins) {
