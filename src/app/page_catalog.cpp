@@ -3,6 +3,7 @@
 #include "app/wizard_complete_page.h"
 #include "monitor/status_page.h"
 #include "pages/debug_logs_page.h"
+#include "pages/test_message_page.h"
 #include "pages/two_way_page.h"
 #include "pages/users_page.h"
 
@@ -13,6 +14,7 @@ std::vector<SheetPageEntry> MainSheetPages() {
       {"DIALOG_STATUS", "Status", [](QWidget* p) -> SheetPage* { return new StatusPage(p); }},
       {"DIALOG_SMSUSERS", "Users", [](QWidget* p) -> SheetPage* { return new UsersPage(p); }},
       {"DIALOG_RECV", "2-Way", [](QWidget* p) -> SheetPage* { return new TwoWayPage(p); }},
+      {"DIALOG_TESTMSG", "Test Message", [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }},
       {"DIALOG_DEBUGLOGS", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };
@@ -22,6 +24,8 @@ std::vector<WizardPageEntry> WizardPages() {
   return {
       {"DIALOG_WIZCOMPLETE", "VykSMS Lite Setup Wizard:  Configuration Complete", nullptr,
        [] { return new WizardCompletePage(); }},
+      {"DIALOG_TESTMSG", "VykSMS Lite Setup Wizard:  Send Test Message",
+       [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }, nullptr},
   };
 }
 

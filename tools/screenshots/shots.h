@@ -19,6 +19,7 @@ struct Shot {
 std::vector<Shot> ShellShots();
 std::vector<Shot> UsersShots();
 std::vector<Shot> ViewShots();
+std::vector<Shot> TestMessageShots();
 
 // The demo data directory's path (ends in '/').
 const std::string& DataDir();
