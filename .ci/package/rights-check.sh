@@ -67,7 +67,9 @@ echo "ok"
 step "as $user: modem test against modem-sim"
 install -m 0755 "$modem_sim" /usr/local/bin/modem-sim
 out=$(mktemp)
-as "$user" /usr/local/bin/modem-sim --pin 1234 >"$out" 2>&1 &
+# setpriv itself in the background (not the function), so that $! is modem-sim's own id.
+setpriv --reuid="$user" --regid="$user" --init-groups /usr/local/bin/modem-sim --pin 1234 \
+  >"$out" 2>&1 &
 sim=$!
 dev=""
 for _ in $(seq 1 50); do
@@ -80,22 +82,27 @@ rc=0
 as "$user" vyksms-console --test-modem "$dev" --pin 1234 || rc=$?
 kill "$sim" 2>/dev/null || true
 wait "$sim" 2>/dev/null || true
+! kill -0 "$sim" 2>/dev/null || fail "modem-sim still runs"
 [ "$rc" = 0 ] || fail "--test-modem $dev exited $rc"
 
 step "polkit: the action the Console's elevation uses"
-pkaction --action-id "$action" --verbose | tee /tmp/pkaction.txt
-grep -q 'org.freedesktop.policykit.exec.path: */usr/lib/vyksms/vyksms-console' /tmp/pkaction.txt \
+pkaction --action-id "$action" --verbose >/tmp/pkaction.txt || fail "pkaction cannot resolve $action"
+cat /tmp/pkaction.txt
+grep -q 'org.freedesktop.policykit.exec.path -> /usr/lib/vyksms/vyksms-console$' /tmp/pkaction.txt \
   || fail "the action does not name /usr/lib/vyksms/vyksms-console"
-grep -q 'org.freedesktop.policykit.exec.allow_gui: *true' /tmp/pkaction.txt \
+grep -q 'org.freedesktop.policykit.exec.allow_gui -> true$' /tmp/pkaction.txt \
   || fail "the action does not allow the GUI"
-grep -q 'implicit active: *auth_admin_keep' /tmp/pkaction.txt || fail "not auth_admin_keep"
+[ "$(grep -c 'implicit \(any\|inactive\|active\): *auth_admin_keep$' /tmp/pkaction.txt)" = 3 ] \
+  || fail "not auth_admin_keep for any, inactive and active"
 echo "as root: pkexec /usr/lib/vyksms/vyksms-console --version"
 pkexec /usr/lib/vyksms/vyksms-console --version
-echo "as $user: pkcheck (an administrator must authenticate; no agent here)"
+echo "as $user: pkcheck (exit 2: an administrator must authenticate, no agent here; the"
+echo "authorization is kept after the challenge)"
 rc=0
-as "$user" sh -c "pkcheck --action-id $action --process \$\$" || rc=$?
-echo "pkcheck exit $rc"
-[ "$rc" != 0 ] || fail "$user is authorized without authentication"
+as "$user" sh -c "pkcheck --action-id $action --process \$\$" >/tmp/pkcheck.txt 2>&1 || rc=$?
+cat /tmp/pkcheck.txt
+[ "$rc" = 2 ] || fail "pkcheck exited $rc, expected 2 (authentication required)"
+grep -q 'retains_authorization_after_challenge=1' /tmp/pkcheck.txt || fail "not kept (_keep)"
 
 step "nothing under $data writable (or readable) by others"
 ls -lA $data
