@@ -10,8 +10,13 @@ start=$(date +%s)
 note() { echo "--- $* ($(( $(date +%s) - start )) s)"; }
 
 note "package"
-deb=$(scripts/package --no-lintian | tee /dev/stderr | tail -n1)
-[ -f "$deb" ] || { echo "40-package: no package built" >&2; exit 1; }
+scripts/package --no-lintian
+# scripts/package starts from an empty build directory: the one package there is this run's.
+deb=$(find "$repo/${PACKAGE_BUILD_DIR:-build-package}" -maxdepth 1 -name 'vyksms-console_*.deb')
+if [ -z "$deb" ] || [ "$(echo "$deb" | wc -l)" != 1 ]; then
+  echo "40-package: no package built" >&2
+  exit 1
+fi
 
 note "file list of $(basename "$deb")"
 packaging/check-contents "$deb"
