@@ -51,14 +51,15 @@ TEST_F(Discovery, AMissingDirectoryListsNothing) {
   EXPECT_TRUE(ListTapiModems().empty());
 }
 
-TEST_F(Discovery, AListedModemIsTestedThroughItsPortWithoutSpeedCascade) {
+TEST_F(Discovery, AListedModemIsOpenedThroughItsLinkWithTheSpeedCascade) {
   ScriptedInteraction ui;
   ScopedUi scoped(ui);
-  SimModem sim;
+  SimModem sim({"--speeds", "19200"});
   Link(sim.device(), "usb-Sim_Modem-if00");
   EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 1);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Modem successfully tested!"}));
-  EXPECT_EQ(sim.Commands().front(), "AT+CFUN?");
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Initialised modem at 19200 bps",
+                                                  "Modem successfully tested!"}));
+  EXPECT_EQ(sim.Commands().front(), "ATE0V1");
 }
 
 TEST_F(Discovery, AnUnlistedNameFailsWithTheTestsMessageOnly) {
@@ -81,7 +82,9 @@ TEST_F(Discovery, ABusyListedPortIsRecoveredOnceThenReported) {
   // the test then reports the modem as unreachable.
   EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 0);
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0].text.rfind("Unable to access modem at " + sim.device() + " -- Error 10 -- ", 0), 0u);
+  // Named by the link the user chose; the holder is found through it.
+  EXPECT_EQ(ui.messages[0].text.rfind("Unable to access modem at " + (dir / "usb-Sim_Modem-if00") + " -- Error 10 -- ", 0), 0u)
+      << ui.messages[0].text;
   EXPECT_NE(ui.messages[0].text.find("(process " + std::to_string(holder.pid()) + ")"), std::string::npos);
   EXPECT_EQ(ui.messages[1].text,
             "Unable to access modem, ensure that it is powered on and passes diagnostic tests.");

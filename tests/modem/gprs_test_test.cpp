@@ -319,7 +319,7 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
     focused.clear();
     addModem = 0;
     ui.messages.clear();
-    EXPECT_FALSE(StartGprsTest(in, hooks));
+    EXPECT_EQ(StartGprsTest(in, hooks), TestOutcome::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, c.message);
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
@@ -333,7 +333,7 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
 TEST_F(GprsPage, SuccessIsShownAndTheFileRemoved) {
   WriteFile(Ini(), "[Old]\nStale=1\n");
   WriteFile(g_data.path + "results.txt", "Connection Test OK!\n");
-  EXPECT_TRUE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Passed);
   EXPECT_EQ(Started(), "/MODEMTEST\n");
   // Written anew: no old content, the checked address, no DialUpProfile for the standard
   // connection.
@@ -363,7 +363,7 @@ TEST_F(GprsPage, FailureOffersRetryAndANonStandardConnectionIsHandedOver) {
   WriteFile(g_data.path + "results.txt",
             "Unable to allocate modem, modem in use by VykSMS\nconnection test ok!\n");
   ui.Script({Answer::Retry});
-  EXPECT_TRUE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Passed);
   EXPECT_EQ(Started(), "/MODEMTEST\n/MODEMTEST\n");
   EXPECT_EQ(config::ReadProfileString(g_data.path + "handed-over-1.ini", "ModemTest", "DialUpProfile"),
             "My Provider");
@@ -378,13 +378,13 @@ TEST_F(GprsPage, FailureOffersRetryAndANonStandardConnectionIsHandedOver) {
 TEST_F(GprsPage, CancelAndAnEmptyResultEndQuietly) {
   WriteFile(g_data.path + "results.txt", "Internal Error\n");
   ui.Script({Answer::Cancel});
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   EXPECT_EQ(ui.messages.size(), 1u);
 
   ui.messages.clear();
   ::unlink((g_data.path + "started.txt").c_str());
   WriteFile(g_data.path + "results.txt", "\n");  // the instance wrote nothing
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
@@ -392,7 +392,7 @@ TEST_F(GprsPage, CancelAndAnEmptyResultEndQuietly) {
 TEST_F(GprsPage, WithoutRightsTheElevationIsAskedAndNoMeansNoTest) {
   SetGprsAdministratorTestForTests([] { return false; });
   ui.Script({Answer::Cancel});
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
   EXPECT_EQ(ui.messages[0].icon, Icon::None);  // the elevation question carries no icon
@@ -412,7 +412,7 @@ TEST_F(GprsPage, AnInstanceThatOutlivesTheWaitLeavesNoMessage) {
   ::chmod(slow.c_str(), 0755);
   SetGprsTestExecutableForTests(slow);
   const std::int64_t start = clock.NowMs();
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   const std::int64_t waited = clock.NowMs() - start;
   EXPECT_GE(waited, kGprsInstanceWaitMs);
   EXPECT_LT(waited, kGprsInstanceWaitMs + 30000);
@@ -427,7 +427,7 @@ TEST_F(GprsPage, TheConsoleItselfAnswersAsTheSecondInstance) {
   SetGprsAdministratorTestForTests([] { return ::geteuid() == 0; });
   if (::geteuid() != 0) GTEST_SKIP() << "needs pkexec without administrator rights";
   ui.Script({Answer::Cancel});
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Internal Error");
   EXPECT_EQ(ui.messages[0].buttons, Buttons::RetryCancel);

@@ -187,9 +187,10 @@ TEST(ModemTest, LevelFourIsSwitchedOnBeforeThePinAndRegistrationIsAwaited) {
   EXPECT_EQ(TestModem(sim.device(), "1234"), 1);
   auto commands = sim.Commands();
   auto cfun1 = std::find(commands.begin(), commands.end(), "AT+CFUN=1");
-  auto cpinQuery = std::find(commands.begin(), commands.end(), "AT+CPIN?");
+  // The test's own look at the PIN (the last status query; opening the port asked first).
+  auto cpinQuery = std::find(commands.rbegin(), commands.rend(), "AT+CPIN?").base() - 1;
   ASSERT_NE(cfun1, commands.end());
-  ASSERT_NE(cpinQuery, commands.end());
+  ASSERT_GE(cpinQuery, commands.begin());
   EXPECT_LT(cfun1, cpinQuery);
   // No operator twice, then one with the storage answering.
   EXPECT_EQ(Count(commands, "AT+COPS?"), 3);
