@@ -214,7 +214,7 @@ std::vector<std::uint8_t> EncodeAddress(const std::string& number) {
     std::vector<std::uint8_t> septets;
     if (!ToGsm7(number, septets)) septets.assign(number.size(), '?');
     std::vector<std::uint8_t> packed = Pack7(septets);
-    out.push_back(static_cast<std::uint8_t>(packed.size() * 2));
+    out.push_back(static_cast<std::uint8_t>((septets.size() * 7 + 3) / 4));  // semi-octets
     out.push_back(0xD0);
     out.insert(out.end(), packed.begin(), packed.end());
     return out;
