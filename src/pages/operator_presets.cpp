@@ -60,27 +60,30 @@ class Reader {
       if (e != "serviceproviders") Fail("the root element is <" + e + ">, not <serviceproviders>");
       return;
     }
-    if (e == "country" && parent == "serviceproviders") {
+    // A country, provider or access point opens only where it belongs and only while no
+    // other one of its kind is open, so the one being filled is always the last one added.
+    const int depth = static_cast<int>(stack_.size());
+    if (e == "country" && !country_ && depth == 2) {
       out_.countries.emplace_back();
       out_.countries.back().code = Attribute(attributes, "code");
-      country_ = true;
+      country_ = depth;
       nameTaken_ = false;
-    } else if (e == "provider" && country_) {
+    } else if (e == "provider" && country_ && !provider_ && depth == country_ + 1) {
       out_.countries.back().providers.emplace_back();
-      provider_ = true;
+      provider_ = depth;
       nameTaken_ = false;
-    } else if (e == "apn" && provider_ && (parent == "gsm")) {
+    } else if (e == "apn" && provider_ && !apn_ && parent == "gsm" && depth == provider_ + 2) {
       Provider().apns.emplace_back();
       Provider().apns.back().apn = Attribute(attributes, "value");
-      apn_ = true;
+      apn_ = depth;
       nameTaken_ = false;
-    } else if (e == "usage" && apn_ && parent == "apn") {
+    } else if (e == "usage" && apn_ && depth == apn_ + 1) {
       const std::string type = Attribute(attributes, "type");
       Apn().usage = type == "internet" ? ApnUsage::Internet
                     : type == "mms"    ? ApnUsage::Mms
                     : type == "wap"    ? ApnUsage::Wap
                                        : ApnUsage::Other;
-    } else if (e == "mmsproxy" && apn_ && parent == "apn") {
+    } else if (e == "mmsproxy" && apn_ && depth == apn_ + 1) {
       proxyPortAttribute_ = Attribute(attributes, "port");
     } else if (e == "name") {
       nameHasLanguage_ = !Attribute(attributes, "xml:lang").empty();
@@ -91,26 +94,28 @@ class Reader {
     if (stack_.empty()) return;
     const std::string e = stack_.back();
     stack_.pop_back();
-    const std::string parent = stack_.empty() ? std::string() : stack_.back();
     const std::string text = Trimmed(text_);
     text_.clear();
-    if (e == "country" && parent == "serviceproviders") {
-      country_ = false;
-    } else if (e == "provider" && country_ && parent == "country") {
-      provider_ = false;
-    } else if (e == "apn" && apn_ && parent == "gsm") {
-      apn_ = false;
+    const int depth = static_cast<int>(stack_.size()) + 1;  // the depth `e` had
+    if (depth == country_) {
+      country_ = provider_ = apn_ = 0;
+    } else if (depth == provider_) {
+      provider_ = apn_ = 0;
+    } else if (depth == apn_) {
+      apn_ = 0;
     } else if (e == "name") {
       // The name without a language wins; otherwise the first one stays.
-      std::string* target = apn_ && parent == "apn"                 ? &Apn().name
-                            : provider_ && parent == "provider"     ? &Provider().name
-                            : country_ && parent == "country"       ? &out_.countries.back().name
+      // Only a direct child of the entry names it.
+      const int parentDepth = depth - 1;
+      std::string* target = apn_ && parentDepth == apn_             ? &Apn().name
+                            : provider_ && parentDepth == provider_ ? &Provider().name
+                            : country_ && parentDepth == country_   ? &out_.countries.back().name
                                                                     : nullptr;
       if (target && (target->empty() || (!nameHasLanguage_ && !nameTaken_))) {
         *target = text;
         if (!nameHasLanguage_) nameTaken_ = true;
       }
-    } else if (apn_ && parent == "apn") {
+    } else if (apn_ && depth == apn_ + 1) {
       if (e == "username") Apn().username = text;
       else if (e == "password") Apn().password = text;
       else if (e == "mmsc") Apn().mmsc = text;
@@ -145,9 +150,10 @@ class Reader {
   std::string text_;
   std::string proxyPortAttribute_;
   std::string failure_;
-  bool country_ = false;
-  bool provider_ = false;
-  bool apn_ = false;
+  // The depth at which the current country, provider and access point were opened; 0: none.
+  int country_ = 0;
+  int provider_ = 0;
+  int apn_ = 0;
   bool nameHasLanguage_ = false;
   bool nameTaken_ = false;
 };

@@ -245,6 +245,28 @@ TEST(OperatorPresetsParse, BrokenInputGivesAClearErrorAndNoData) {
   EXPECT_EQ(error, "/nonexistent/providers.xml: No such file or directory");
 }
 
+// Elements out of their place are passed over; the entries being filled stay the right ones.
+TEST(OperatorPresetsParse, MisplacedElementsAreIgnored) {
+  OperatorPresets p;
+  std::string error;
+  ASSERT_TRUE(ParseOperatorPresets(
+      "<serviceproviders><provider><name>Stray</name></provider>"
+      "<country code='a'><name>A</name><provider><name>P</name><gsm><apn value='x'>"
+      "<serviceproviders><country code='b'><provider><gsm><apn value='y'/></gsm></provider>"
+      "</country></serviceproviders><provider><name>Inner</name></provider>"
+      "<username>u</username><gsm><apn value='z'/></gsm></apn></gsm>"
+      "<country code='c'/></provider></country></serviceproviders>",
+      p, error))
+      << error;
+  ASSERT_EQ(p.countries.size(), 1u);
+  ASSERT_EQ(p.countries[0].providers.size(), 1u);
+  const OperatorProvider& provider = p.countries[0].providers[0];
+  EXPECT_EQ(provider.name, "P");
+  ASSERT_EQ(provider.apns.size(), 1u);
+  EXPECT_EQ(provider.apns[0].apn, "x");
+  EXPECT_EQ(provider.apns[0].username, "u");
+}
+
 // Every cut of the real file and random damage to it: never a crash, and a failure always
 // says why.
 TEST_F(SystemDatabase, TruncatedOrDamagedCopiesNeverCrash) {
