@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "modem/at_dialogue.h"
@@ -151,6 +152,29 @@ TEST_F(ModemSimMessages, SentMessagesAreRecordedInTextAndPduMode) {
   reference = 2;
   for (const Case& c : cases) expected.push_back(std::to_string(reference++) + "\t" + c.record);
   EXPECT_EQ(Sent(), expected);
+}
+
+// Damaged PDUs: each is answered (sent or refused), and the modem goes on answering.
+TEST_F(ModemSimMessages, DamagedPdusAreAnsweredAndTheModemGoesOn) {
+  SimModem sim({"--sent-record", dir / "sent.txt"});
+  Line line(sim);
+  line.Ask("AT+CMGF=0");
+  const std::string good = "07914477581006500051000B916407281553F80000AA09050003CC02019069";
+  std::mt19937 random(7);
+  const char* digits = "0123456789ABCDEF";
+  int sent = 0;
+  for (int i = 0; i < 60; ++i) {
+    // The service centre part (16 digits) and at least one more octet.
+    std::string pdu = good.substr(0, 18 + random() % (good.size() - 17));
+    for (int k = 0; k < 4; ++k) pdu[16 + random() % (pdu.size() - 16)] = digits[random() % 16];
+    const int length = static_cast<int>((pdu.size() - 16) / 2);
+    const std::string answer = line.Send("AT+CMGS=" + std::to_string(length), pdu);
+    const bool accepted = answer.find("+CMGS: ") != std::string::npos;
+    EXPECT_TRUE(accepted || answer.find("+CMS ERROR: 304") != std::string::npos) << pdu << " " << answer;
+    sent += accepted;
+  }
+  EXPECT_NE(line.Ask("AT").find("OK"), std::string::npos);
+  EXPECT_EQ(static_cast<int>(Sent().size()), sent);
 }
 
 TEST_F(ModemSimMessages, IncomingMessagesAreAnnouncedReadAndDeleted) {

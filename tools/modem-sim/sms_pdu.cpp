@@ -264,7 +264,7 @@ bool DecodeSubmitPdu(std::string_view hex, int tpduLength, SubmitPdu& out, std::
   const std::uint8_t toa = b[at++];
   const std::size_t addressOctets = (digits + 1) / 2;
   if ((toa & 0x70) == 0x50) {
-    std::vector<std::uint8_t> septets = Unpack7(&b[at], addressOctets, digits * 4 / 7, 0);
+    std::vector<std::uint8_t> septets = Unpack7(b.data() + at, addressOctets, digits * 4 / 7, 0);
     out.destination = FromGsm7(septets);
   } else {
     if ((toa & 0x70) == 0x10) out.destination = "+";
@@ -308,7 +308,7 @@ bool DecodeSubmitPdu(std::string_view hex, int tpduLength, SubmitPdu& out, std::
   }
   if (ucs2) {
     out.coding = "ucs2";
-    out.text = Ucs2BytesToUtf8(&b[at + headerOctets], udOctets - headerOctets);
+    out.text = Ucs2BytesToUtf8(b.data() + at + headerOctets, udOctets - headerOctets);
   } else if (eightBit) {
     out.coding = "8bit";
     std::vector<std::uint8_t> data(b.begin() + static_cast<long>(at + headerOctets),
@@ -319,7 +319,7 @@ bool DecodeSubmitPdu(std::string_view hex, int tpduLength, SubmitPdu& out, std::
     const std::size_t headerSeptets = (headerOctets * 8 + 6) / 7;
     const unsigned fill = static_cast<unsigned>(headerSeptets * 7 - headerOctets * 8);
     if (udl < headerSeptets) return error = "user data length shorter than its header", false;
-    std::vector<std::uint8_t> septets = Unpack7(&b[at + headerOctets], udOctets - headerOctets,
+    std::vector<std::uint8_t> septets = Unpack7(b.data() + at + headerOctets, udOctets - headerOctets,
                                                 udl - headerSeptets, fill);
     out.text = FromGsm7(septets);
   }
