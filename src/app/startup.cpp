@@ -12,6 +12,7 @@
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "modem/discovery.h"
 #include "service/services.h"
 
 namespace vyk::app {
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kDataDirOption = "--data-dir";
 constexpr const char* kUserServicesOption = "--user-services";
 constexpr const char* kRelayOption = "--relay-messages";
+constexpr const char* kModemDirOption = "--modem-dir";
 constexpr const char* kDefaultDataDirectory = "/var/lib/vyksms/";
 
 std::string WithSlash(std::string d) { return d.empty() || d.back() == '/' ? d : d + '/'; }
@@ -33,6 +35,8 @@ const std::vector<StartupOptionHelp>& StartupOptionsHelp() {
                          "/var/lib/vyksms/)"},
       {"--user-services", "control the services with your own systemd user manager (units in "
                           "~/.config/systemd/user/, no root needed) instead of the system's"},
+      {"--modem-dir DIR", "look modem names up in DIR instead of /dev/serial/by-id/ (links to "
+                          "serial devices: a demonstration or a test bench)"},
       {"--relay-messages", "write message boxes to standard output instead of showing them "
                            "(used by the elevated copy)"},
   };
@@ -58,6 +62,14 @@ bool TakeStartupOptions(std::vector<std::string>& args, StartupOptions& options,
         return false;
       }
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (a == kModemDirOption) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option '--modem-dir' needs a directory";
+        return false;
+      }
+      options.modemDirectory = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     } else if (a == kUserServicesOption) {
       options.userServices = true;
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
@@ -105,6 +117,7 @@ std::optional<int> ApplyStartupOptions(std::vector<std::string>& args) {
   // The directory library reads VYKSMS_DATA_DIR once, at its first use, which comes after
   // this; programs this run starts (the elevated copy included) see it too.
   if (!options.dataDirectory.empty()) ::setenv("VYKSMS_DATA_DIR", options.dataDirectory.c_str(), 1);
+  if (!options.modemDirectory.empty()) modem::SetModemDirectory(options.modemDirectory);
   if (std::string problem = DataDirectoryProblem(); !problem.empty()) {
     std::fprintf(stderr, "vyksms-console: %s\n", problem.c_str());
     return 1;

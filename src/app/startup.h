@@ -15,6 +15,7 @@ struct StartupOptions {
   std::string dataDirectory;   // --data-dir DIR (or --data-dir=DIR)
   bool userServices = false;   // --user-services: this user's own service manager
   bool relayMessages = false;  // --relay-messages: boxes go to standard output (see relay.h)
+  std::string modemDirectory;  // --modem-dir DIR: modem names looked up in DIR
 };
 
 // The options as --help lists them: name with its argument, and one line.

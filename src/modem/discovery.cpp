@@ -27,7 +27,7 @@ bool IsListableName(const std::string& name) {
 
 }  // namespace
 
-void SetModemDirectoryForTests(const std::string& directory) { g_directory = directory; }
+void SetModemDirectory(const std::string& directory) { g_directory = directory; }
 
 const std::string& ModemDirectory() {
   static const std::string standard = kSerialByIdDirectory;

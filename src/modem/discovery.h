@@ -16,7 +16,7 @@ inline constexpr const char* kSerialByIdDirectory = "/dev/serial/by-id/";
 
 // Where the modem names are looked up; tests point it at a directory of their own ("" goes
 // back to /dev/serial/by-id/).
-void SetModemDirectoryForTests(const std::string& directory);
+void SetModemDirectory(const std::string& directory);
 const std::string& ModemDirectory();
 
 // The modem names, sorted, so that the list is the same from one run to the next.

@@ -10,12 +10,14 @@
 #include <climits>
 #include <cstdio>
 
-#include "interaction/interaction.h"
+#include "companion/directories.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "config/text.h"
+#include "interaction/interaction.h"
 #include "modem/clock.h"
+#include "modem/discovery.h"
 #include "service/admin.h"
 
 extern char** environ;
@@ -157,8 +159,17 @@ bool CheckWapGatewayAddress(std::string& address) {
 }
 
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator) {
-  if (administrator) return {executable, "/MODEMTEST"};
-  return {"pkexec", executable, "/MODEMTEST"};
+  // The test instance works on this run's data directory and modem names: pkexec clears the
+  // environment, so the directory goes as an argument.
+  std::vector<std::string> command;
+  if (!administrator) command = {"pkexec", executable, "--data-dir", companion::ProgramDataDirectory()};
+  else command = {executable};
+  if (ModemDirectory() != kSerialByIdDirectory) {
+    command.push_back("--modem-dir");
+    command.push_back(ModemDirectory());
+  }
+  command.push_back("/MODEMTEST");
+  return command;
 }
 
 TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {

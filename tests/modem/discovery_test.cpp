@@ -23,8 +23,8 @@ using ::vyk::test::TempDir;
 
 class Discovery : public ::testing::Test {
  protected:
-  Discovery() { SetModemDirectoryForTests(dir.path()); }
-  ~Discovery() override { SetModemDirectoryForTests(""); }
+  Discovery() { SetModemDirectory(dir.path()); }
+  ~Discovery() override { SetModemDirectory(""); }
   void Link(const std::string& target, const std::string& name) {
     ASSERT_EQ(::symlink(target.c_str(), (dir / name).c_str()), 0);
   }
@@ -52,7 +52,7 @@ TEST_F(Discovery, ListsSerialDevicesSortedAndResolvesThem) {
 }
 
 TEST_F(Discovery, AMissingDirectoryListsNothing) {
-  SetModemDirectoryForTests(dir / "absent");
+  SetModemDirectory(dir / "absent");
   EXPECT_TRUE(ListTapiModems().empty());
 }
 

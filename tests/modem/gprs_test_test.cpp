@@ -2,6 +2,9 @@
 // result) and the test instance's side against the libwaplink.so test double.
 #include "modem/gprs_test.h"
 
+#include "companion/directories.h"
+#include "modem/discovery.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,8 +256,15 @@ TEST(GprsAddress, IsCheckedAndRewritten) {
 TEST(GprsCommand, ElevatesThroughPkexecUnlessAdministrator) {
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", true),
             (std::vector<std::string>{"/opt/vyk/vyksms-console", "/MODEMTEST"}));
+  // pkexec clears the environment: the data directory goes as an argument.
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", false),
-            (std::vector<std::string>{"pkexec", "/opt/vyk/vyksms-console", "/MODEMTEST"}));
+            (std::vector<std::string>{"pkexec", "/opt/vyk/vyksms-console", "--data-dir",
+                                      companion::ProgramDataDirectory(), "/MODEMTEST"}));
+  SetModemDirectory("/tmp/bench-modems/");
+  EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", true),
+            (std::vector<std::string>{"/opt/vyk/vyksms-console", "--modem-dir", "/tmp/bench-modems/",
+                                      "/MODEMTEST"}));
+  SetModemDirectory("");
 }
 
 class GprsPage : public ::testing::Test {

@@ -27,10 +27,11 @@
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "mms_delivery.h"
+#include "modem/discovery.h"
 #include "monitor/counters.h"
 #include "monitor/modem_errors.h"
 #include "monitor/status_block.h"
-#include "mms_delivery.h"
 #include "shared_files.h"
 #include "sms_delivery.h"
 
@@ -82,7 +83,8 @@ void Help() {
       "  --counter NAME:YYYY-MM-DD=VALUE   set a daily counter entry (repeatable)\n"
       "  --once                    do the writes (and one --deliver pass) and exit\n"
       "  --deliver                 empty the outbound queue once a second (off by default)\n"
-      "  --max-attempts N          attempts before a failing message is given up (3)\n",
+      "  --max-attempts N          attempts before a failing message is given up (3)\n"
+      "  --modem-dir DIR           look modem names up in DIR instead of /dev/serial/by-id/\n",
       kName, kName);
 #ifdef SIM_MMSC
   std::printf(
@@ -114,6 +116,8 @@ Options Parse(int argc, char** argv) {
       Help();
     } else if (a == "--deliver") {
       o.deliver = true;
+    } else if (a == "--modem-dir") {
+      vyk::modem::SetModemDirectory(value());
     } else if (a == "--max-attempts") {
       int n = std::atoi(value().c_str());
       if (n < 1) Usage("--max-attempts wants a number of at least 1");
