@@ -3,12 +3,17 @@
 #include "app/wizard_complete_page.h"
 #include "monitor/status_page.h"
 #include "pages/debug_logs_page.h"
+#include "pages/modem_page.h"
+#include "pages/modem_select.h"
+#include "pages/server_page.h"
 
 namespace vyk::ui {
 
 std::vector<SheetPageEntry> MainSheetPages() {
   return {
       {"DIALOG_STATUS", "Status", [](QWidget* p) -> SheetPage* { return new StatusPage(p); }},
+      {"DIALOG_MODEM", "Modem", [](QWidget* p) -> SheetPage* { return new ModemPage(p); }},
+      {"DIALOG_SERVER", "Server", [](QWidget* p) -> SheetPage* { return new ServerPage(p); }},
       {"DIALOG_DEBUGLOGS", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };
@@ -16,6 +21,12 @@ std::vector<SheetPageEntry> MainSheetPages() {
 
 std::vector<WizardPageEntry> WizardPages() {
   return {
+      {"DIALOG_WIZADDMODEM", "VykSMS Lite Setup Wizard:  Select Modem", nullptr,
+       [] { return new AddModemWizardPage(); }},
+      {"DIALOG_MODEM", "VykSMS Lite Setup Wizard:  Modem Settings",
+       [](QWidget* p) -> SheetPage* { return new ModemPage(p); }, nullptr},
+      {"DIALOG_SERVER", "VykSMS Lite Setup Wizard:  Server Settings",
+       [](QWidget* p) -> SheetPage* { return new ServerPage(p); }, nullptr},
       {"DIALOG_WIZCOMPLETE", "VykSMS Lite Setup Wizard:  Configuration Complete", nullptr,
        [] { return new WizardCompletePage(); }},
   };
