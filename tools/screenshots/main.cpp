@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) wanted << argv[i];
 
   std::vector<vyk::shots::Shot> shots = vyk::shots::ShellShots();
+  for (vyk::shots::Shot& s : vyk::shots::ModemShots()) shots.push_back(std::move(s));
   int failed = 0;
   for (const vyk::shots::Shot& shot : shots) {
     if (!wanted.isEmpty() && !wanted.contains(shot.name)) continue;

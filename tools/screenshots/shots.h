@@ -17,6 +17,7 @@ struct Shot {
 };
 
 std::vector<Shot> ShellShots();
+std::vector<Shot> ModemShots();
 
 // The demo data directory's path (ends in '/').
 const std::string& DataDir();
