@@ -270,17 +270,19 @@ void ModemPage::ChangeModem() {
   AddModemDialog dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
   pages::ModemSelection chosen = pages::ParseModemSelection(dialog.Selection());
-  if (!config::EqualNoCase(chosen.name, modem_->text().toStdString())) {
-    modem_->setText(QString::fromStdString(chosen.name));
-    pages::SetCurrentModemName(chosen.name);
-    NoteEdit();
-    MarkUntested();
-    nonStandard_->setChecked(false);
-    UpdateEnabling();
-  }
+  if (!config::EqualNoCase(chosen.name, modem_->text().toStdString())) AdoptModem(chosen.name);
   if (QString::fromStdString(chosen.pin) != pin_->text()) {
     pin_->setText(QString::fromStdString(chosen.pin));  // marks the change
   }
+}
+
+void ModemPage::AdoptModem(const std::string& name) {
+  modem_->setText(QString::fromStdString(name));
+  pages::SetCurrentModemName(name);
+  NoteEdit();
+  MarkUntested();
+  nonStandard_->setChecked(false);
+  UpdateEnabling();
 }
 
 bool ModemPage::TestConnection() {
@@ -361,6 +363,14 @@ bool ModemPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configCha
 
 void ModemPage::SetActive() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
+  // Back in the wizard, another modem may have been chosen and tested meanwhile.
+  if (InWizard()) {
+    std::string chosen = pages::ReadModemName();
+    if (!chosen.empty() && !config::EqualNoCase(chosen, modem_->text().toStdString())) {
+      AdoptModem(chosen);
+      pin_->setText(QString::fromStdString(pages::ReadModemSettings().pin));
+    }
+  }
 }
 
 bool ModemPage::WizardNext() {

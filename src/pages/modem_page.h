@@ -47,6 +47,9 @@ class ModemPage : public SheetPage {
   // The untested-MMS question: false when the user cancelled.
   bool AskUntestedMms();
   void MarkUntested();
+  // Shows a newly chosen modem: the MMS settings need a new test and the data connection
+  // goes back to the modem's own.
+  void AdoptModem(const std::string& name);
 
   QLineEdit* modem_;
   QPushButton* changeModem_;

@@ -23,7 +23,7 @@ constexpr std::string_view kStandardPrefix = "Modem: ";
 constexpr std::string_view kPinPrefix = "PIN=";
 
 std::mutex g_modemMutex;
-std::string g_currentModem;
+std::optional<std::string> g_currentModem;  // read from Modem1 when first asked for
 
 std::string Read(const std::string& file, std::string_view section, const char* key) {
   return config::ReadProfileString(file, section, key, {}, keys::kPageValueCapacity);
@@ -73,7 +73,8 @@ std::string ConnectionSectionName(std::string_view connection) {
 
 std::string CurrentModemName() {
   std::lock_guard<std::mutex> lock(g_modemMutex);
-  return g_currentModem;
+  if (!g_currentModem) g_currentModem = ReadModemName().substr(0, keys::kSelectedModemLength);
+  return *g_currentModem;
 }
 
 void SetCurrentModemName(std::string_view name) {

@@ -26,8 +26,10 @@
 #include "config/profile.h"
 #include "modem/error_codes.h"
 #include "pages/modem_actions.h"
+#include "pages/modem_select.h"
 #include "pages/modem_settings.h"
 #include "sheet/change_protocol.h"
+#include "sim_modem.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -322,6 +324,62 @@ TEST_F(ModemPageTest, NetworkConnectionsOfTheDialler) {
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", section, "DialUpProfile"), "Work VPN");
   EXPECT_EQ(config::ReadProfileString(Route(), "VASP", "DialUpProfile"), "Work VPN");
   EXPECT_EQ(config::ReadProfileString(Route(), "VASP", "UseModem", "(none)"), "(none)");
+}
+
+TEST_F(ModemPageTest, TestConnectionChecksItsFieldsFirst) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "id124")->clear();
+  Find<QPushButton>(&page, "id125")->click();
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{"MMS Server URL is Required!"});
+
+  // The wizard's Next with MMS on goes on only after a successful test.
+  Find<QLineEdit>(&page, "id124")->setText("http://mms.example/");
+  Find<QLineEdit>(&page, "id122")->clear();
+  EXPECT_FALSE(page.WizardNext());
+  EXPECT_EQ(port.Texts().back(), "WAP Gateway Address is Required!");
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.ini"));
+}
+
+TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
+  modem::test::SimModem sim;
+  modem::test::FastClock fast{10};
+  Files("modem_connection_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  EXPECT_FALSE(page.MmsUntested());
+  std::string device = sim.device();
+  QTimer::singleShot(50, [device] {
+    auto* dialog = qobject_cast<AddModemDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    Find<QComboBox>(dialog, "id102")->setEditText(QString::fromStdString(device));
+    Find<QLineEdit>(dialog, "id104")->setText("0000");
+    Find<QPushButton>(dialog, "id106")->click();  // tests, then closes with the selection
+  });
+  Find<QPushButton>(&page, "id113")->click();
+  EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), QString::fromStdString(device));
+  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "0000");
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id127")->isChecked());
+  EXPECT_FALSE(Find<QComboBox>(&page, "id129")->isEnabled());
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_TRUE(app::Flags().configChanged);
+  EXPECT_EQ(pages::CurrentModemName(), device);
+}
+
+TEST_F(ModemPageTest, TimerHandlesAnApplyOnce) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  app::Flags().configApplied = true;
+  app::Flags().restartPending = true;
+  page.Tick();
+  // No service runs here: nothing to restart, no question; the apply is handled.
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_TRUE(port.messages.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "config/paths.h"
 #include "config/profile.h"
 #include "pages/server_settings.h"
+#include "sheet/sheet_page.h"
 #include "sheet/change_protocol.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
@@ -152,6 +153,39 @@ TEST_F(ServerPageTest, EditingTheWebPortEnablesApplyAndCancelAsks) {
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "8801");
   EXPECT_TRUE(app::Flags().restartPending);
   EXPECT_FALSE(app::Flags().configChanged);
+}
+
+TEST_F(ServerPageTest, ServiceButtonAsksToSaveFirst) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  for (int i = 0; i < sheet.Tabs()->count(); ++i)
+    if (sheet.Tabs()->tabText(i) == "Server") sheet.Tabs()->setCurrentIndex(i);
+  SheetPage* page = sheet.Page("DIALOG_SERVER");
+  ASSERT_NE(page, nullptr);
+  QPushButton* button = Find<QPushButton>(page, "id134");
+  Find<QLineEdit>(page, "id104")->setText("9100");
+
+  // No: the services are installed without saving (declined elevation here).
+  port.Script({Answer::No, Answer::No});
+  button->click();
+  std::vector<std::string> texts = port.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Save configuration changes?");
+  EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_EQ(texts[1].rfind("Administrator rights are required", 0), 0u);  // the elevation offer
+  EXPECT_EQ(texts[2], "Administrator rights are required for service installation.");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "");
+  EXPECT_TRUE(app::Flags().configChanged);
+
+  // Yes: saved first, and the flags cleared for the services about to start.
+  port.Script({Answer::Yes, Answer::No});
+  button->click();
+  EXPECT_EQ(port.messages.size(), 6u);
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "9100");
+  EXPECT_FALSE(app::Flags().configChanged);
+  EXPECT_FALSE(app::Flags().restartPending);
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_EQ(Find<QLabel>(page, "id133")->text(), "Not Active");
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class WizardModemTest : public ::testing::Test {
   }
   const std::string& dir = test::ProcessDataDir();
   test::TempDir modems;  // the by-id directory: no modem listed unless a test links one
+  modem::test::FastClock fast{10};  // the test's fixed waits (5 s probes) at a tenth
   test::ScriptedInteraction port;
   ScopedUi scoped{port};
 };
@@ -113,6 +114,28 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), Expected("wizard_mmsc.expected.ini", sim.device()));
   // MMS is off: the route file is there with no [VASP] section.
   EXPECT_EQ(test::ReadFile(dir + "VASPOUT/vuzovadova/VASP.INI"), "");
+}
+
+TEST_F(WizardModemTest, BackToAnotherModemShowsItOnTheSettingsStep) {
+  modem::test::SimModem first;
+  modem::test::SimModem second;
+  SetupWizard wizard(WizardPages(), QString());
+  wizard.show();
+  test::ProcessEvents();
+  QComboBox* list = Find<QComboBox>(wizard.currentPage(), "id102");
+  list->setEditText(QString::fromStdString(first.device()));
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  wizard.back();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZADDMODEM");
+  EXPECT_EQ(list->currentText(), QString::fromStdString(first.device()));  // the configured one
+  list->setEditText(QString::fromStdString(second.device()));
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  auto* modemPage = wizard.currentPage()->findChild<ModemPage*>();
+  ASSERT_NE(modemPage, nullptr);
+  EXPECT_EQ(Find<QLineEdit>(modemPage, "id102")->text(), QString::fromStdString(second.device()));
+  EXPECT_EQ(pages::CurrentModemName(), second.device());
 }
 
 TEST_F(WizardModemTest, AFailedTestStaysAndShowsTheErrorMeaning) {
