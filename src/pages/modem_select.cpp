@@ -226,11 +226,11 @@ void AddModemDialog::TestAndSelect() {
   std::intptr_t allocation = 0;
   const companion::WapLink* link = companion::BindWapLink();
   if (link) {
-    int extra = 0;
-    {
-      WaitCursor wait;
+    // The service may take a while to let the modem go: the window keeps painting.
+    RunLong([&] {
+      int extra = 0;
       allocation = link->ModemAllocate(name.c_str(), 60, &extra);
-    }
+    });
     if (allocation == 0) {
       Message m;
       m.text = "Modem is in use by the VykSMS service.\r\n\r\nPlease try again later.";
