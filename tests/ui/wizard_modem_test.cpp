@@ -106,9 +106,14 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   // Server Settings: Next saves the ports and installs the services, whatever the result.
   Find<QCheckBox>(wizard.currentPage(), "id110")->click();
   Find<QLineEdit>(wizard.currentPage(), "id118")->setText("2775");
-  port.Script({Answer::No});  // no administrator rights here: the elevation offer is declined
+  port.Script({Answer::No});  // no service manager here: the elevation offer is declined
+  before = port.messages.size();
   wizard.next();
   EXPECT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZCOMPLETE");
+  std::vector<std::string> texts = port.Texts();
+  ASSERT_EQ(texts.size(), before + 2);  // the install was tried: the offer, then the refusal
+  EXPECT_EQ(texts[before].rfind("Administrator rights are required", 0), 0u);
+  EXPECT_EQ(texts[before + 1], "Administrator rights are required for service installation.");
 
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), Expected("wizard_smsgw.expected.ini", sim.device()));
   EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), Expected("wizard_mmsc.expected.ini", sim.device()));
