@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/startup.h"
+#include "app/journal_command.h"
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
 #include "store/list_print.h"
@@ -42,14 +43,15 @@ const std::vector<Command>& Commands() {
       {"--list", "KIND",
        "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
        RunList},
+      {"--clear-journal", "", "clear the system journal (run elevated by the event log viewer)", RunClearJournalCommand},
   };
   return commands;
 }
 
 void PrintUsage() {
   std::printf(
-      "Usage: vyksms-console [SWITCH]...\n"
-      "       vyksms-console COMMAND [ARGUMENT]...\n"
+      "Usage: vyksms-console [OPTION]... [SWITCH]...\n"
+      "       vyksms-console [OPTION]... COMMAND [ARGUMENT]...\n"
       "Configure, control and watch the Vyk SMS/MMS Gateway Lite Edition services.\n"
       "\n"
       "One-shot switches (letter case ignored; each must be a whole argument):\n"
@@ -65,20 +67,33 @@ void PrintUsage() {
       "  /MODEMTEST, -MODEMTEST            run the GPRS connection test of MODEMTEST.INI\n"
       "  /WIZARD, -WIZARD                  run the setup wizard first\n"
       "\n"
+      "Options (before a command, or anywhere among the switches):\n");
+  for (const StartupOptionHelp& o : StartupOptionsHelp())
+    std::printf("  %-28s %s\n", o.usage, o.summary);
+  std::printf(
+      "\n"
       "Commands:\n");
   for (const Command& c : Commands())
     std::printf("  %-28s %s\n", (std::string(c.name) + (*c.usage ? " " : "") + c.usage).c_str(),
                 c.summary);
   std::printf(
       "\n"
-      "The data directory is /var/lib/vyksms/ unless VYKSMS_DATA_DIR names another.\n");
+      "The data directory is /var/lib/vyksms/ unless --data-dir or VYKSMS_DATA_DIR names\n"
+      "another; its path must leave room for its file names (at most %zu bytes).\n"
+      "The services are those of the system's manager unless --user-services is given;\n"
+      "without a user manager (no login session with systemd) that option says so and ends.\n",
+      kPathBuffer - 1 - kLongestDataFileName);
 }
 
 void PrintVersion() {
   std::printf("vyksms-console (Vyk SMS/MMS Gateway Lite Edition) v2010.01.27\n");
 }
 
-std::optional<int> RunCommand(const std::vector<std::string>& args) {
+std::optional<int> RunCommand(const std::vector<std::string>& commandLine) {
+  // The start-up options come first of all: they fix the data directory before the
+  // directory library is used, and the service manager.
+  std::vector<std::string> args = commandLine;
+  if (auto code = ApplyStartupOptions(args)) return code;
   if (args.empty() || args[0].rfind("--", 0) != 0) return std::nullopt;
   for (const Command& c : Commands())
     if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));

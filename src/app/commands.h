@@ -20,8 +20,10 @@ struct Command {
 // Every long command, in the order --help lists them.
 const std::vector<Command>& Commands();
 
-// Runs the long command named by args[0], if args[0] is one; nothing otherwise. An
-// unknown "--" option prints a short error and gives exit code 2.
+// Applies the start-up options (ApplyStartupOptions: --data-dir, --user-services,
+// --relay-messages; an exit code when they fail), then runs the long command that follows
+// them, if there is one; nothing otherwise. An unknown "--" option prints a short error
+// and gives exit code 2. The first call of a run, before the directory library is used.
 std::optional<int> RunCommand(const std::vector<std::string>& args);
 
 void PrintUsage();

@@ -1,5 +1,9 @@
 #include "app/switches.h"
 
+#include <unistd.h>
+
+#include "app/startup.h"
+
 #include "interaction/interaction.h"
 #include "companion/directories.h"
 #include "config/fileops.h"
@@ -7,6 +11,7 @@
 #include "service/services.h"
 #include "modem/gprs_test.h"
 #include "service/admin.h"
+#include "service/relay.h"
 
 namespace vyk::app {
 
@@ -71,7 +76,22 @@ void DeleteDataDirectory(const std::string& privateDir, const std::string& progr
   if (Ui().Show(q) == Answer::Yes) config::RemoveTree(privateDir);
 }
 
-std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args) {
+std::optional<int> RunOneShotSwitches(const std::vector<std::string>& commandLine) {
+  // The start-up options are no switches (a data directory named "/R" removes nothing);
+  // they were applied before the configuration was prepared. A copy started to relay its
+  // messages shows none itself: they go back to the Console that started it.
+  std::vector<std::string> args = commandLine;
+  StartupOptions options;
+  std::string error;
+  if (!TakeStartupOptions(args, options, error)) return 2;
+  if (options.userServices && !service::CurrentServiceSetup().userManager)
+    service::UseUserManager(true);
+  std::optional<service::RelayInteraction> relay;
+  std::optional<ScopedUi> relayScope;
+  if (options.relayMessages) {
+    relay.emplace(STDOUT_FILENO);
+    relayScope.emplace(*relay);
+  }
   const bool quiet = HasSwitch(args, Switch::Quiet);
   // Rows 2-6: the service operations, non-interactive (elevated = 1).
   if (HasSwitch(args, Switch::StopService)) {

@@ -31,7 +31,9 @@ const std::vector<std::string>& SwitchTexts(Switch s);
 bool HasSwitch(const std::vector<std::string>& args, Switch s);
 
 // Runs the first one-shot switch present and returns its exit code; nothing when no
-// one-shot switch is present (the interactive Console runs).
+// one-shot switch is present (the interactive Console runs). The start-up options are
+// taken out first (never matched as switches); with --relay-messages every box of the
+// action goes to standard output as a relay line (service/relay.h) instead of being shown.
 std::optional<int> RunOneShotSwitches(const std::vector<std::string>& args);
 
 // Row 7: asks "Delete Configuration files for VykSMS?" and on Yes removes the private data

@@ -69,6 +69,8 @@ bool LookupRequired(void* library, TlsLink& t) {
   all &= Lookup(library, t.sslServerCertExists, "sslServerCertExists");
   all &= Lookup(library, t.sslSignedCertExists, "sslSignedCertExists");
   all &= Lookup(library, t.sslGenerateCertificate, "sslGenerateCertificate");
+  // Optional: without it sessions go out without a server name.
+  Lookup(library, t.sslInitSessionForHost, "sslInitSessionForHost");
   return all;
 }
 
@@ -109,6 +111,12 @@ void Forget(Binding<Exports>& b) {
 }
 
 }  // namespace
+
+std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host, char* error,
+                                    unsigned errorSize) {
+  if (tls.sslInitSessionForHost) return tls.sslInitSessionForHost(socket, host.c_str(), error, errorSize);
+  return tls.sslInitSession(socket, error, errorSize);
+}
 
 const WapLink* BindWapLink() { return Bind(g_wap, kWapLinkFile); }
 const TlsLink* BindTlsLink() { return Bind(g_tls, kTlsLinkFile); }

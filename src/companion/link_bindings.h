@@ -35,7 +35,8 @@ struct WapLink {
   void* ModemReset;  // optional, never called
 };
 
-// The exports of libtlslink.so (TLS sessions over a connected socket). All required.
+// The exports of libtlslink.so (TLS sessions over a connected socket). All required but the
+// last.
 struct TlsLink {
   int (*sslInitLib)(void);
   int (*sslTermLib)(void);
@@ -50,7 +51,16 @@ struct TlsLink {
   int (*sslServerCertExists)(void);
   int (*sslSignedCertExists)(void);
   int (*sslGenerateCertificate)(const char* commonName);
+  // Optional (null when the library lacks it): sslInitSession that sends `hostName` as the
+  // server name (SNI). Callers fall back to sslInitSession without it.
+  std::intptr_t (*sslInitSessionForHost)(int socket, const char* hostName, char* error,
+                                         unsigned errorSize);
 };
+
+// A client session over `socket` that names `host` to the server (SNI) when the library can,
+// and falls back to sslInitSession when it lacks the optional export.
+std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host, char* error,
+                                    unsigned errorSize);
 
 // The bound library, or null when it is absent. The first call does the work.
 const WapLink* BindWapLink();

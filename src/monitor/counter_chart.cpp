@@ -26,16 +26,19 @@ class CounterChartDialog : public QDialog {
   explicit CounterChartDialog(QWidget* owner) : QDialog(owner) {
     setObjectName("CounterChart");
     setWindowTitle("Daily Counts - Last 30 Days");
-    chart_ = new QChart();
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    auto* view = new QChartView(chart_, this);
-    view->setObjectName("chartView");
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(720, 420);
+    auto* layout = new QVBoxLayout(this);
+    for (int i = 0; i < 2; ++i) {
+      charts_[i] = new QChart();
+      charts_[i]->setTitle(i == 0 ? "SMS per day" : "MMS per day");
+      charts_[i]->legend()->setAlignment(Qt::AlignBottom);
+      auto* view = new QChartView(charts_[i], this);
+      view->setObjectName(i == 0 ? "smsChart" : "mmsChart");
+      view->setRenderHint(QPainter::Antialiasing);
+      view->setMinimumSize(760, 300);
+      layout->addWidget(view);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(view);
     layout->addWidget(buttons);
     auto* timer = new QTimer(this);
     timer->setInterval(60000);
@@ -45,44 +48,51 @@ class CounterChartDialog : public QDialog {
   }
 
  private:
+  // The SMS rows (the first five) in the upper chart, the MMS rows in the lower one.
   void Refresh() {
-    chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes()) chart_->removeAxis(axis);
     monitor::CivilDate today = monitor::LocalToday();
     auto series = monitor::ReadCounterSeries(today);
     QDate last(today.year, today.month, today.day);
-    auto* days = new QDateTimeAxis();
-    days->setFormat("MMM d");
-    days->setTickCount(7);
-    days->setRange(last.addDays(-29).startOfDay(), last.startOfDay());
-    auto* counts = new QValueAxis();
-    counts->setLabelFormat("%d");
-    counts->setMin(0);
-    chart_->addAxis(days, Qt::AlignBottom);
-    chart_->addAxis(counts, Qt::AlignLeft);
-    std::uint32_t top = 0;
-    for (const monitor::CounterSeries& s : series) {
-      auto* line = new QLineSeries();
-      QString name = QString::fromLatin1(s.label);
-      if (name.endsWith(':')) name.chop(1);
-      line->setName(name);
-      for (int i = 0; i < 30; ++i) {
-        QDateTime when = last.addDays(i - 29).startOfDay();
-        line->append(static_cast<qreal>(when.toMSecsSinceEpoch()), s.days[static_cast<std::size_t>(i)]);
-        top = std::max(top, s.days[static_cast<std::size_t>(i)]);
+    for (int c = 0; c < 2; ++c) {
+      QChart* chart = charts_[c];
+      chart->removeAllSeries();
+      for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
+      auto* days = new QDateTimeAxis();
+      days->setFormat("MMM d");
+      days->setTickCount(6);
+      days->setRange(last.addDays(-29).startOfDay(), last.startOfDay());
+      auto* counts = new QValueAxis();
+      counts->setLabelFormat("%d");
+      chart->addAxis(days, Qt::AlignBottom);
+      chart->addAxis(counts, Qt::AlignLeft);
+      std::uint32_t top = 0;
+      std::size_t first = c == 0 ? 0 : 5, end = c == 0 ? 5 : series.size();
+      for (std::size_t r = first; r < end; ++r) {
+        auto* line = new QLineSeries();
+        QString name = QString::fromLatin1(series[r].label);
+        if (name.endsWith(':')) name.chop(1);
+        line->setName(name);
+        line->setPointsVisible(true);
+        for (int i = 0; i < 30; ++i) {
+          std::uint32_t v = series[r].days[static_cast<std::size_t>(i)];
+          line->append(static_cast<qreal>(last.addDays(i - 29).startOfDay().toMSecsSinceEpoch()), v);
+          top = std::max(top, v);
+        }
+        chart->addSeries(line);
+        line->attachAxis(days);
+        line->attachAxis(counts);
       }
-      chart_->addSeries(line);
-      line->attachAxis(days);
-      line->attachAxis(counts);
+      counts->setRange(0, top < 5 ? 5 : top + top / 10 + 1);
+      counts->applyNiceNumbers();
     }
-    counts->setMax(top < 5 ? 5 : top + top / 10 + 1);
-    counts->applyNiceNumbers();
   }
 
-  QChart* chart_;
+  QChart* charts_[2] = {};
 };
 
 }  // namespace
+
+QDialog* MakeCounterChart(QWidget* owner) { return new CounterChartDialog(owner); }
 
 void ShowCounterChart(QWidget* owner) {
   CounterChartDialog dialog(owner);

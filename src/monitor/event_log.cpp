@@ -1,18 +1,24 @@
 #include "monitor/event_log.h"
 
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <systemd/sd-journal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
+#include <deque>
+#include <limits>
 #include <string_view>
 
 #include "interaction/interaction.h"
 #include "config/text.h"
 #include "service/admin.h"
+#include "service/services.h"
 
 extern char** environ;
 
@@ -51,6 +57,27 @@ bool MatchSourceSpellings(sd_journal* j) {
     if (sd_journal_add_match(j, m.data(), m.size()) < 0) return false;
   }
   return !matches.empty();
+}
+
+// When the service generated the entry: _SOURCE_REALTIME_TIMESTAMP (decimal microseconds)
+// when present and well formed, else the journal's own receive time.
+std::uint64_t GenerationTime(sd_journal* j) {
+  std::string_view source = Field(j, "_SOURCE_REALTIME_TIMESTAMP");
+  if (!source.empty() && source.size() <= 19) {
+    std::uint64_t usec = 0;
+    bool digits = true;
+    for (char ch : source) {
+      if (ch < '0' || ch > '9') {
+        digits = false;
+        break;
+      }
+      usec = usec * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    if (digits) return usec;
+  }
+  std::uint64_t usec = 0;
+  sd_journal_get_realtime_usec(j, &usec);
+  return usec;
 }
 
 class Journal {
@@ -96,11 +123,12 @@ EventLogReader::EventLogReader() = default;
 EventLogReader::EventLogReader(std::string journalDirectory)
     : directory_(std::move(journalDirectory)) {}
 
-bool EventLogReader::Refresh(std::vector<std::string>& lines) {
-  lines.clear();
+EventRefresh EventLogReader::Refresh(std::size_t room) {
+  EventRefresh result;
   Journal journal(directory_);
   sd_journal* j = journal.get();
-  if (!j) return false;
+  if (!j) return result;
+  result.opened = true;
   // Entries of other sources are never visited: the cursor moves past them all the same,
   // because it ends at the newest entry read, and later entries of any source lie after it.
   if (!MatchSourceSpellings(j)) {
@@ -113,28 +141,79 @@ bool EventLogReader::Refresh(std::vector<std::string>& lines) {
         free(c);
       }
     }
-    return true;
+    return result;
   }
   bool placed = !cursor_.empty();
   int r = placed ? sd_journal_seek_cursor(j, cursor_.c_str()) : sd_journal_seek_head(j);
-  if (r < 0) return true;
-  std::vector<std::string> read;
+  if (r < 0) return result;
+  if (!placed && room > 0 && room < std::numeric_limits<int>::max() && sd_journal_seek_tail(j) >= 0) {
+    // At the first refresh only the newest `room` entries can be shown: start just before
+    // them instead of walking the whole journal. With no more than that, start at the head.
+    const int back = static_cast<int>(room) + 1;
+    if (sd_journal_previous_skip(j, static_cast<std::uint64_t>(back)) == back) {
+      result.tooMany = true;
+    } else if (sd_journal_seek_head(j) < 0) {
+      return result;
+    }
+  }
+  // Only the newest `room` lines are kept while reading forwards.
+  std::deque<std::string> kept;
   while (sd_journal_next(j) > 0) {
     // Seeking to a cursor lands on its own entry, which has been read already.
     if (placed && sd_journal_test_cursor(j, cursor_.c_str()) > 0) continue;
-    std::uint64_t usec = 0;
-    sd_journal_get_realtime_usec(j, &usec);
-    std::string_view prio = Field(j, "PRIORITY");
-    int priority = prio.size() == 1 && prio[0] >= '0' && prio[0] <= '7' ? prio[0] - '0' : 6;
-    read.push_back(FormatEventLine(usec, priority, std::string(Field(j, "MESSAGE"))));
+    if (room == 0) {
+      result.tooMany = true;
+    } else {
+      std::string_view prio = Field(j, "PRIORITY");
+      int priority = prio.size() == 1 && prio[0] >= '0' && prio[0] <= '7' ? prio[0] - '0' : 6;
+      kept.push_back(FormatEventLine(GenerationTime(j), priority, std::string(Field(j, "MESSAGE"))));
+      if (kept.size() > room) {
+        kept.pop_front();
+        result.tooMany = true;
+      }
+    }
     char* c = nullptr;
     if (sd_journal_get_cursor(j, &c) >= 0) {
       cursor_ = c;
       free(c);
     }
   }
-  lines.assign(read.rbegin(), read.rend());
+  result.lines.assign(kept.rbegin(), kept.rend());
+  if (result.tooMany && !warned_) {
+    result.warnTooMany = true;
+    warned_ = true;
+  }
+  return result;
+}
+
+bool EventLogReader::Refresh(std::vector<std::string>& lines) {
+  EventRefresh r = Refresh(kEventListCapacity);
+  lines = std::move(r.lines);
+  return r.opened;
+}
+
+bool SeesOnlyOwnJournalEntries(unsigned effectiveUid, const std::vector<std::string>& groups) {
+  if (effectiveUid == 0) return false;
+  for (const std::string& g : groups) {
+    if (g == "systemd-journal" || g == "adm") return false;
+  }
   return true;
+}
+
+bool SeesOnlyOwnJournalEntries() {
+  std::vector<gid_t> ids(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))) + 1);
+  int n = ::getgroups(static_cast<int>(ids.size()), ids.data());
+  ids.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  ids.push_back(::getegid());
+  std::vector<std::string> names;
+  for (gid_t id : ids) {
+    struct group g {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(id, &g, buffer.data(), buffer.size(), &found) == 0 && found)
+      names.emplace_back(found->gr_name);
+  }
+  return SeesOnlyOwnJournalEntries(static_cast<unsigned>(::geteuid()), names);
 }
 
 int RunAndWait(const std::vector<std::string>& argv) {
@@ -168,6 +247,29 @@ ClearResult EventLogReader::Clear() {
   return status == 0 ? ClearResult::Cleared : ClearResult::Failed;
 }
 
+bool EventLogReader::ClearNeedsElevation() const {
+  return directory_.empty() && !service::IsAdministrator();
+}
+
+ClearResult ClearJournalElevated(const std::string& consoleExecutable) {
+  int status = RunAndWait({"pkexec", consoleExecutable, "--clear-journal"});
+  if (status == 0) return ClearResult::Cleared;
+  if (status == 126 || status == 127) return ClearResult::NoRights;
+  return ClearResult::Failed;
+}
+
+namespace {
+
+void ShowUnableToOpen() {
+  Message m;
+  m.text = kUnableToOpenEventLog;
+  m.icon = Icon::Error;
+  m.owned = true;
+  Ui().Show(m);
+}
+
+}  // namespace
+
 bool ClearEventLogAsked(EventLogReader& reader) {
   Message q;
   q.text = kClearEventLogQuestion;
@@ -175,12 +277,17 @@ bool ClearEventLogAsked(EventLogReader& reader) {
   q.buttons = Buttons::YesNo;
   q.owned = true;
   if (Ui().Show(q) != Answer::Yes) return false;
+  if (reader.ClearNeedsElevation()) {
+    if (!Journal("").get()) {
+      ShowUnableToOpen();
+      return false;
+    }
+    // The elevated copy asks for the rights itself; a refusal leaves the entries in place.
+    if (ClearJournalElevated(service::OwnExecutable()) == ClearResult::Cleared) reader.Unplace();
+    return true;
+  }
   if (reader.Clear() == ClearResult::CannotOpen) {
-    Message m;
-    m.text = kUnableToOpenEventLog;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowUnableToOpen();
     return false;
   }
   return true;

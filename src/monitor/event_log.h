@@ -35,6 +35,38 @@ inline constexpr const char* kTooManyEventsTitle = "Warning";
 
 enum class ClearResult { Cleared, NoRights, CannotOpen, Failed };
 
+// Lines the viewer's list holds at most.
+inline constexpr std::size_t kEventListCapacity = 10000;
+
+// What one refresh hands over.
+struct EventRefresh {
+  // False when the journal cannot be opened ("Unable to open event log"); nothing else is
+  // set then and the cursor stays where it was.
+  bool opened = false;
+  // The gateway's new lines, newest first, at most the room the caller gave: the newest
+  // ones when more were new.
+  std::vector<std::string> lines;
+  // More new entries than the room: the older ones were passed over (the cursor is past
+  // them all the same).
+  bool tooMany = false;
+  // tooMany, and the first time for this reader since it was made or Reset: the viewer
+  // shows kTooManyEvents (title kTooManyEventsTitle, no icon) once per opening.
+  bool warnTooMany = false;
+};
+
+// The one line the viewer shows when the Console sees only the user's own journal entries
+// (which leaves out the services' ones), with the remedy.
+inline constexpr const char* kOwnEntriesOnlyNote =
+    "Only your own journal entries are visible: add your account to the systemd-journal group "
+    "and sign in again to see the gateway's events.";
+
+// True when the journal shows this process only the user's own entries: not root and a
+// member of neither the "systemd-journal" nor the "adm" group.
+bool SeesOnlyOwnJournalEntries();
+// The same decision for given credentials (`groups` are the process's group names,
+// primary and supplementary).
+bool SeesOnlyOwnJournalEntries(unsigned effectiveUid, const std::vector<std::string>& groups);
+
 class EventLogReader {
  public:
   // The local system journal.
@@ -42,20 +74,33 @@ class EventLogReader {
   // The journal files of one directory (for tests and copied journals).
   explicit EventLogReader(std::string journalDirectory);
 
-  // Reads the entries written since the last refresh. Fills `lines` with the gateway's new
-  // lines, newest first (the order in which the viewer puts them above the lines it
-  // already shows). False when the journal cannot be opened ("Unable to open event log");
-  // the cursor then stays where it was.
+  // Reads the entries written since the last refresh: the gateway's new lines, newest first
+  // (the order in which the viewer puts them above the lines it already shows), at most
+  // `room` of them (the lines the list can still take). Each line carries the time the
+  // service generated the entry (_SOURCE_REALTIME_TIMESTAMP when the entry has it, else the
+  // time the journal received it).
+  EventRefresh Refresh(std::size_t room = kEventListCapacity);
+  // The same with the whole capacity; false when the journal cannot be opened.
   bool Refresh(std::vector<std::string>& lines);
 
-  // Unplaces the cursor: the next refresh starts again at the oldest entry.
-  void Reset() { cursor_.clear(); }
+  // Unplaces the cursor: the next refresh starts again at the oldest entry, as at a new
+  // opening (the too-many warning is due again).
+  void Reset() {
+    cursor_.clear();
+    warned_ = false;
+  }
+  // Unplaces the cursor only, as clearing does (the too-many warning stays given).
+  void Unplace() { cursor_.clear(); }
   const std::string& Cursor() const { return cursor_; }
 
   // Empties the journal (rotates it and removes every archived file; needs administrator
   // rights) and unplaces the cursor. For a journal directory, its archived files are
   // removed.
   ClearResult Clear();
+  // True when Clear would be refused for want of rights (the system journal, not root): the
+  // viewer then runs the Console's own elevated one-shot "--clear-journal" through pkexec
+  // (ClearJournalElevated) instead.
+  bool ClearNeedsElevation() const;
 
   // The program that rotates and vacuums (default "journalctl", searched on PATH).
   void SetJournalctlForTests(std::string program) { journalctl_ = std::move(program); }
@@ -64,9 +109,16 @@ class EventLogReader {
   std::string directory_;
   std::string cursor_;
   std::string journalctl_ = "journalctl";
+  bool warned_ = false;
 };
 
-// The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears, or shows
+// Runs `consoleExecutable --clear-journal` through pkexec and waits for it: Cleared when it
+// ended with 0, NoRights when the user refused or could not authenticate (pkexec's 126 and
+// 127), Failed otherwise. The caller unplaces its reader's cursor (Reset) on Cleared.
+ClearResult ClearJournalElevated(const std::string& consoleExecutable);
+
+// The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears (through
+// the Console's elevated "--clear-journal" copy when ClearNeedsElevation), or shows
 // "Unable to open event log" when the journal cannot be opened. True when the viewer is to
 // empty its list and refresh at once (also when the clearing itself was refused, as for a
 // user without the rights: the entries then simply come back).

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace vyk::monitor {
 
 namespace {
@@ -14,13 +16,14 @@ std::string& Prefix() {
   return prefix;
 }
 
-bool MapWhole(int fd, StatusBlock& block) {
+bool MapWhole(int fd, bool writable, StatusBlock& block) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
-  void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
-                      MAP_SHARED, fd, 0);
+  void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size),
+                      writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) return false;
   block.fd = fd;
+  block.writable = writable;
   block.view = static_cast<unsigned char*>(view);
   block.size = static_cast<std::size_t>(st.st_size);
   return true;
@@ -37,12 +40,22 @@ std::string StatusBlockName(Block which, bool global) {
 
 void SetStatusBlockPrefix(std::string prefix) { Prefix() = std::move(prefix); }
 
-bool OpenStatusBlock(Block which, StatusBlock& block) {
+bool OpenStatusBlock(Block which, StatusBlock& block, bool readOnlyFallback) {
   block = StatusBlock{};
-  int fd = ::shm_open(StatusBlockName(which, false).c_str(), O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) fd = ::shm_open(StatusBlockName(which, true).c_str(), O_RDWR | O_CLOEXEC, 0);
+  int fd = -1;
+  bool writable = true;
+  for (bool global : {false, true}) {
+    const std::string name = StatusBlockName(which, global);
+    fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0 && errno == EACCES && readOnlyFallback) {
+      fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+      writable = false;
+    }
+    if (fd >= 0) break;
+    writable = true;
+  }
   if (fd < 0) return false;
-  if (!MapWhole(fd, block)) {
+  if (!MapWhole(fd, writable, block)) {
     ::close(fd);
     block = StatusBlock{};
     return false;
@@ -59,13 +72,13 @@ void CloseStatusBlock(StatusBlock& block) {
 void RequestGatewayStop() {
   StatusBlock block;
   if (!OpenStatusBlock(Block::Gateway, block)) return;
-  if (block.size > kStopRequestByte) block.view[kStopRequestByte] = 1;
+  if (block.writable && block.size > kStopRequestByte) block.view[kStopRequestByte] = 1;
   CloseStatusBlock(block);
 }
 
 PortProblemKind PortProblem(Block which) {
   StatusBlock block;
-  if (!OpenStatusBlock(which, block)) return PortProblemKind::None;
+  if (!OpenStatusBlock(which, block, true)) return PortProblemKind::None;
   PortProblemKind result = PortProblemKind::None;
   // A block too small to hold a byte is read as that byte being clear.
   if (block.size > kMainPortByte && block.view[kMainPortByte] != 0)

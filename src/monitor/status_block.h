@@ -20,6 +20,7 @@ struct StatusBlock {
   int fd = -1;
   unsigned char* view = nullptr;
   std::size_t size = 0;
+  bool writable = false;  // false: a read-only view (the Console may not write the block)
 };
 
 // The two names of a block, in the order they are tried: "/VYK_SMSGW_ShMem", then
@@ -32,8 +33,11 @@ std::string StatusBlockName(Block which, bool global);
 void SetStatusBlockPrefix(std::string prefix);
 
 // Opens the block read-write under its first name, else its second, and maps all of it.
-// False (nothing left open) when neither opens or the mapping fails.
-bool OpenStatusBlock(Block which, StatusBlock& block);
+// With `readOnlyFallback`, a name that exists but may not be written by this user (EACCES)
+// is opened read-only instead, so that a reader outside the services' group still sees
+// the flags; `block.writable` tells which. False (nothing left open) when neither name
+// opens or the mapping fails.
+bool OpenStatusBlock(Block which, StatusBlock& block, bool readOnlyFallback = false);
 void CloseStatusBlock(StatusBlock& block);
 
 // Sets the gateway's stop-request byte when its block exists; nothing otherwise.
@@ -42,7 +46,7 @@ void RequestGatewayStop();
 enum class PortProblemKind { None, MainPort, SmppPort };
 
 // Byte 2 (tested first) gives the main port, byte 4 the SMPP port; a block that cannot be
-// opened gives none.
+// opened gives none. Reads through a read-only view when the block may not be written.
 PortProblemKind PortProblem(Block which);
 
 // "ERROR:  Web Port already in use" and the like; empty for none.

@@ -1,11 +1,9 @@
 #include "service/services.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -17,16 +15,10 @@
 #include "service/systemd_manager.h"
 #include "service/unit_file.h"
 
-extern char** environ;
-
 namespace vyk::service {
 
 namespace {
 
-constexpr const char* kElevationQuestion =
-    "Administrator rights are required for service installation or modification.\r\n\r\n"
-    "If you continue, the system will ask you to confirm that you will allow this application "
-    "to assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
 constexpr const char* kInstallRights = "Administrator rights are required for service installation.";
 constexpr const char* kRemoveRights = "Administrator rights are required for service modification.";
 constexpr const char* kModifyRights =
@@ -55,8 +47,7 @@ std::string ProgramDirectory() {
 
 void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 
-// The manager with full access: administrator rights and a connection.
-bool ManagerOpens(SystemdManager& manager) { return IsAdministrator() && manager.Connected(); }
+ManagerBus Bus() { return Setup().userManager ? ManagerBus::User : ManagerBus::System; }
 
 // The boxes of the operations have no owner. The rights and creation messages of install
 // and remove come without an icon; the modification message and a failed start carry the
@@ -71,6 +62,22 @@ void ShowBox(const std::string& text, Icon icon, bool foreground, bool taskModal
 }
 
 void ShowModifyRights() { ShowBox(kModifyRights, Icon::Error, true, true); }
+void ShowErrorBox(const std::string& text) { ShowBox(text, Icon::Error, true); }
+
+// The user's own manager cannot be reached: one box that says why (elevation would not
+// help). False for the system manager, whose failures take the rights-missing path.
+bool UserManagerMissing(SystemdManager& manager) {
+  if (!Setup().userManager || manager.Connected()) return false;
+  ShowErrorBox("The user's service manager cannot be reached (" +
+               std::string(std::strerror(manager.ConnectError())) +
+               "); log in to a session with a systemd user manager, or run the Console "
+               "without --user-services.");
+  return true;
+}
+
+// The manager with full access: administrator rights and a connection.
+bool ManagerOpens(SystemdManager& manager) { return IsAdministrator() && manager.Connected(); }
+
 
 // The port program beside the Console, when it is there.
 void StartPortProgram(const ServiceInfo& s) {
@@ -79,12 +86,28 @@ void StartPortProgram(const ServiceInfo& s) {
   StartDetached({portopen, ProgramDirectory() + s.application, s.displayName});
 }
 
+UnitOptions OptionsOfUnits() {
+  UnitOptions options;
+  if (Setup().userManager) {
+    options.wantedBy = "default.target";
+    options.dataDirectory = Setup().dataDirectory.empty() ? companion::ProgramDataDirectory()
+                                                          : Setup().dataDirectory;
+  }
+  return options;
+}
+
 // Writes (or re-writes) the unit, enables it, reloads the manager and starts the service.
-// False when the unit cannot be written; the error has been shown.
+// False when the unit cannot be written or the manager refuses to enable it or to reload;
+// the error has been shown. A unit the manager does not take is no installed service.
 bool InstallOne(SystemdManager& manager, const ServiceInfo& s) {
   StartPortProgram(s);
-  std::string text = ServiceUnitText(s.displayName, ProgramDirectory() + s.executable);
-  int error = text.empty() ? EINVAL : WriteUnitFile(Setup().unitDirectory, s.unit, text);
+  std::string text =
+      ServiceUnitText(s.displayName, ProgramDirectory() + s.executable, OptionsOfUnits());
+  int error = text.empty() ? EINVAL : 0;
+  if (error == 0 && Setup().userManager) error = CreateUnitDirectory(Setup().unitDirectory);
+  if (error == 0) error = WriteUnitFile(Setup().unitDirectory, s.unit, text);
+  if (error == 0) error = manager.Enable(s.unit);
+  if (error == 0) error = manager.Reload();
   if (error != 0) {
     char buf[200];
     std::snprintf(buf, sizeof buf,
@@ -94,8 +117,6 @@ bool InstallOne(SystemdManager& manager, const ServiceInfo& s) {
     ShowBox(buf, Icon::None, true);
     return false;
   }
-  manager.Enable(s.unit);
-  manager.Reload();
   manager.Start(s.unit, Setup().startJobWait);  // the start's result is not examined here
   return true;
 }
@@ -130,8 +151,26 @@ void StartOne(SystemdManager& manager, const ServiceInfo& s) {
 const ServiceSetup& CurrentServiceSetup() { return Setup(); }
 void SetServiceSetup(ServiceSetup setup) { Setup() = std::move(setup); }
 
+void UseUserManager(bool user) {
+  Setup().userManager = user;
+  Setup().unitDirectory = user ? UserUnitDirectory() : "/etc/systemd/system/";
+}
+
+ManagerBus CurrentManagerBus() { return Bus(); }
+
+std::string ServiceManagerProblem() {
+  SystemdManager manager{Bus()};
+  int error = manager.Connected() ? manager.Ping() : manager.ConnectError();
+  if (error == 0) return {};
+  const char* which = Setup().userManager ? "the user's service manager" : "the system's service manager";
+  std::string line = std::string(which) + " cannot be reached (" + std::strerror(error) + ")";
+  if (Setup().userManager)
+    line += "; log in to a session with a systemd user manager, or run without --user-services";
+  return line;
+}
+
 ServiceStates QueryServiceStates() {
-  SystemdManager manager{SystemdManager::Shared{}};
+  SystemdManager manager{SystemdManager::Shared{}, Bus()};
   UnitState g, m;
   manager.States(kGatewayUnit, g, kMmscUnit, m);
   ServiceStates states;
@@ -154,34 +193,10 @@ std::string OwnExecutable() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
-bool OfferElevation(int elevated, const char* switchText) {
-  if (elevated != 0 || !IsVistaOrLater()) return false;
-  Message q;
-  q.text = kElevationQuestion;  // no icon
-  q.buttons = Buttons::YesNoCancel;
-  q.taskModal = true;
-  q.foreground = true;
-  if (Ui().Show(q) != Answer::Yes) return false;
-
-  std::vector<std::string> argv = {Setup().elevationProgram, OwnExecutable(), switchText};
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return true;
-  // Wait for the elevated copy, at most the elevation wait; one still running is left alone.
-  auto deadline = std::chrono::steady_clock::now() + Setup().elevationWait;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    Sleep(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 int InstallServices(int elevated) {
   {
-    SystemdManager manager;
+    SystemdManager manager{Bus()};
+    if (UserManagerMissing(manager)) return 0;
     if (ManagerOpens(manager)) {
       if (!InstallOne(manager, kGateway)) return 0;
       if (!InstallOne(manager, kMmsc)) return 0;
@@ -199,7 +214,8 @@ int RemoveServices(int elevated) {
   int result = 0;
   bool rightsMissing = false;
   {
-    SystemdManager manager;
+    SystemdManager manager{Bus()};
+    if (UserManagerMissing(manager)) return 0;
     if (!ManagerOpens(manager)) {
       rightsMissing = true;
     } else {
@@ -224,7 +240,8 @@ int RemoveServices(int elevated) {
 void StopServices(int elevated) {
   bool rightsMissing = false;
   {
-    SystemdManager manager;
+    SystemdManager manager{Bus()};
+    if (UserManagerMissing(manager)) return;
     if (!ManagerOpens(manager)) {
       rightsMissing = true;
     } else {
@@ -254,7 +271,8 @@ void StopServices(int elevated) {
 void StartServices(int elevated) {
   bool rightsMissing = false;
   {
-    SystemdManager manager;
+    SystemdManager manager{Bus()};
+    if (UserManagerMissing(manager)) return;
     if (!ManagerOpens(manager)) {
       rightsMissing = true;
     } else {
@@ -277,7 +295,8 @@ void StartServices(int elevated) {
 void RestartServices(int elevated) {
   bool probe = false;
   {
-    SystemdManager manager;
+    SystemdManager manager{Bus()};
+    if (UserManagerMissing(manager)) return;
     probe = ManagerOpens(manager) && manager.State(kGateway.unit).loaded;
   }
   if (probe) {

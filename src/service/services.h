@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+#include "service/systemd_manager.h"
 
 namespace vyk::service {
 
@@ -23,11 +26,32 @@ struct ServiceSetup {
   std::chrono::milliseconds restartPause{2000};      // between stop and start
   std::chrono::milliseconds elevationWait{60000};    // for the elevated copy
   std::chrono::milliseconds startJobWait{30000};     // for the manager's start job
-  std::string elevationProgram = "pkexec";           // run as: program <console> <switch>
+  std::string elevationProgram = "pkexec";           // run as: program ElevatedCommand(switch)
+  // This user's own service manager instead of the system's (see UseUserManager).
+  bool userManager = false;
+  // The data directory handed to the elevated copy; empty: the program-data directory.
+  std::string dataDirectory;
 };
 
 const ServiceSetup& CurrentServiceSetup();
 void SetServiceSetup(ServiceSetup setup);
+
+// Puts the service layer on this user's own service manager (true) or back on the
+// system's: the manager bus, the unit directory (UserUnitDirectory() or
+// /etc/systemd/system/) and the install target (default.target or multi-user.target).
+// With the user's manager no root is needed: the administrator test is true and
+// elevation is never offered.
+void UseUserManager(bool user);
+ManagerBus CurrentManagerBus();
+
+// Empty when the selected service manager answers; otherwise one line that says why not
+// (for a user's manager: no user session with systemd, no bus, nobody on it).
+std::string ServiceManagerProblem();
+
+// The command line of a second copy of the Console that performs `switchText` on this
+// copy's data directory and manager: the own executable, "--data-dir" DIR, then
+// "--user-services" with the user's manager, "--relay-messages", and the switch.
+std::vector<std::string> ElevatedCommand(const std::string& switchText);
 
 // Queries (no rights needed). Anything that fails counts as not installed / not active.
 bool IsGatewayActive();
@@ -51,10 +75,23 @@ void StopServices(int elevated);
 void StartServices(int elevated);
 void RestartServices(int elevated);
 
-// Asks whether to continue with administrator rights and, on Yes, runs the Console's own
-// executable through the elevation program with `switchText` as its only argument, waiting
-// for it at most the elevation wait. True when the offer was made and accepted.
+// Asks whether to continue with administrator rights and, on Yes, runs ElevatedCommand
+// (switchText) through the elevation program, waiting for it at most the elevation wait;
+// the boxes the copy relayed are then shown through this process's port. A copy still
+// running after the wait is left to finish and reaped in the background. True when the
+// offer was made, accepted and the copy ran; false when it was not offered (elevated = 1,
+// the user's own manager), declined (also in the elevation program's own dialog, exit code
+// 126), or the elevation program could not be started or could not run the copy (exit
+// code 127), the last two with an error box.
 bool OfferElevation(int elevated, const char* switchText);
+
+// The part of OfferElevation after the question, for other elevated tasks (the GPRS test
+// waits 120 s): runs the elevation program with ElevatedCommand(switchText), waits at most
+// `wait`, shows the relayed boxes, reaps a copy that outlives the wait in the background.
+// True when the copy ran (or still runs); false, with an error box, when the elevation
+// program could not be started or could not run the copy (127), and false without a box
+// when its authorisation was dismissed (126).
+bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wait);
 
 // The running executable (/proc/self/exe resolved).
 std::string OwnExecutable();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -112,35 +113,67 @@ int FailedCommandStatus(sd_bus* bus, const std::string& path) {
   return status;
 }
 
+// A user's manager may be missing from its bus, or the bus may be a plain session bus:
+// calls to it are bounded so that nothing waits for the default 25 s.
+constexpr std::uint64_t kUserCallTimeoutUs = 10'000'000;
+
+// The user's manager straight through its own socket, as systemctl --user does when the
+// user has no session bus (no dbus-user-session, a lingering user without a login).
+int OpenUserManagerSocket(sd_bus** bus) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return ENOMEDIUM;
+  int r = sd_bus_new(bus);
+  if (r < 0) return -r;
+  const std::string address = std::string("unix:path=") + runtime + "/systemd/private";
+  if ((r = sd_bus_set_address(*bus, address.c_str())) >= 0) r = sd_bus_start(*bus);
+  if (r < 0) {
+    *bus = sd_bus_flush_close_unref(*bus);
+    return -r;
+  }
+  return 0;
+}
+
+int OpenBus(ManagerBus which, sd_bus** bus) {
+  int r = which == ManagerBus::User ? sd_bus_open_user(bus) : sd_bus_open_system(bus);
+  if (r < 0) {
+    *bus = nullptr;
+    if (which == ManagerBus::System) return -r;
+    // The session bus's reason is the one to tell: it is the usual way.
+    if (OpenUserManagerSocket(bus) != 0) {
+      *bus = nullptr;
+      return -r;
+    }
+  }
+  if (which == ManagerBus::User) sd_bus_set_method_call_timeout(*bus, kUserCallTimeoutUs);
+  return 0;
+}
+
 }  // namespace
 
-SystemdManager::SystemdManager() {
-  int r = sd_bus_open_system(&bus_);
-  if (r < 0) {
-    bus_ = nullptr;
-    connectError_ = -r;
-  }
-}
+SystemdManager::SystemdManager(ManagerBus bus) { connectError_ = OpenBus(bus, &bus_); }
 
 // The state queries run once a second for as long as the Status page is open; opening a
 // bus connection (authentication and the bus's greeting) costs more than the queries
 // themselves, so each thread keeps one connection for its queries and opens it again when
 // it has been closed.
-SystemdManager::SystemdManager(Shared) : shared_(true) {
+SystemdManager::SystemdManager(Shared, ManagerBus which) : shared_(true) {
   struct Kept {
     sd_bus* bus = nullptr;
     ~Kept() { sd_bus_flush_close_unref(bus); }
   };
-  thread_local Kept kept;
-  if (kept.bus && sd_bus_is_open(kept.bus) <= 0) kept.bus = sd_bus_flush_close_unref(kept.bus);
-  if (!kept.bus) {
-    int r = sd_bus_open_system(&kept.bus);
-    if (r < 0) {
-      kept.bus = nullptr;
-      connectError_ = -r;
-    }
-  }
-  bus_ = kept.bus;
+  thread_local Kept kept[2];  // system, user
+  Kept& k = kept[which == ManagerBus::User ? 1 : 0];
+  if (k.bus && sd_bus_is_open(k.bus) <= 0) k.bus = sd_bus_flush_close_unref(k.bus);
+  if (!k.bus) connectError_ = OpenBus(which, &k.bus);
+  bus_ = k.bus;
+}
+
+int SystemdManager::Ping() {
+  if (!bus_) return connectError_;
+  Call c;
+  int r = sd_bus_call_method(bus_, kDestination, kManagerPath, "org.freedesktop.DBus.Peer", "Ping",
+                             &c.error, &c.reply, "");
+  return r < 0 ? ErrorNumber(r, &c.error) : 0;
 }
 
 SystemdManager::~SystemdManager() {
@@ -222,6 +255,13 @@ int SystemdManager::Start(const std::string& unit, std::chrono::milliseconds job
   if (sd_bus_match_signal(bus_, &slot, kDestination, kManagerPath, kManager, "JobRemoved",
                           OnJobRemoved, &watch) < 0)
     slot = nullptr;
+  // The manager sends job signals on a bus only to clients that subscribed (a direct
+  // connection gets them anyway); a refused subscription only means a longer wait.
+  {
+    Call c;
+    sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "Subscribe", &c.error, &c.reply,
+                       "");
+  }
   int result = 0;
   {
     Call c;

@@ -14,12 +14,16 @@ struct UnitState {
   bool active = false;  // ActiveState active, activating, deactivating or reloading
 };
 
+// Which service manager: the system's (the product's) or this user's own (a demo without
+// administrator rights).
+enum class ManagerBus { System, User };
+
 class SystemdManager {
  public:
-  SystemdManager();  // connects to the system bus
-  // Borrows this thread's query connection instead (see SharedQueryConnection).
+  explicit SystemdManager(ManagerBus bus = ManagerBus::System);  // connects to that manager
+  // Borrows this thread's query connection to that manager instead.
   struct Shared {};
-  explicit SystemdManager(Shared);
+  explicit SystemdManager(Shared, ManagerBus bus = ManagerBus::System);
   ~SystemdManager();
   SystemdManager(const SystemdManager&) = delete;
   SystemdManager& operator=(const SystemdManager&) = delete;
@@ -33,6 +37,10 @@ class SystemdManager {
   // Both units with one call (the state queries of the Status page, every second).
   void States(const std::string& first, UnitState& firstState, const std::string& second,
               UnitState& secondState);
+
+  // Asks the manager whether it answers at all (a short call with a bounded wait); 0 or an
+  // error number. A bus without a service manager on it fails here instead of later.
+  int Ping();
 
   // Each returns 0 or a positive error number.
   int Reload();

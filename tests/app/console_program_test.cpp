@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ std::string Drain(int fd) {
   return s;
 }
 
-// Runs a program with VYKSMS_DATA_DIR set, standard input from /dev/null.
+// Runs a program with VYKSMS_DATA_DIR set (and the extra "NAME=value" settings; an empty
+// value unsets), standard input from /dev/null.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& dataDir) {
+               const std::string& dataDir, const std::vector<std::string>& env = {}) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
@@ -53,6 +55,14 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
+    for (const std::string& e : env) {
+      std::string name = e.substr(0, e.find('='));
+      std::string value = e.substr(name.size() + 1);
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -84,6 +94,8 @@ TEST_F(ConsoleProgram, HelpAndVersionFollowGnuConventions) {
   EXPECT_EQ(help.out.rfind("Usage: vyksms-console", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("/DELETEDATADIR"), std::string::npos);
   EXPECT_NE(help.out.find("--version"), std::string::npos);
+  for (const char* option : {"--data-dir DIR", "--user-services", "--relay-messages"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
 
   ProgramRun version = RunProgram(console_, {"--version"}, data_.path());
@@ -177,6 +189,89 @@ TEST_F(ConsoleProgram, DeleteDataDirIsSilentWhenTheDataDirectoryHoldsTheProgram)
     EXPECT_EQ(r.err, "") << dataDir;  // not even asked
   }
   EXPECT_TRUE(fs::exists(bin / "vyksms-console"));
+}
+
+// A directory path of `length` bytes below `base` (which ends in '/'), created.
+std::string DirectoryOfLength(const std::string& base, std::size_t length) {
+  std::string dir = base;
+  while (dir.size() + 1 < length) {
+    std::size_t part = std::min<std::size_t>(60, length - dir.size() - 1);
+    dir += std::string(part, 'd') + "/";
+  }
+  dir.resize(length - 1);
+  dir += '/';
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST_F(ConsoleProgram, DataDirectoryTooLongForItsFilesIsRefused) {
+  // 247 bytes + "MODEMTEST.INI" fill a path of 260 bytes exactly; one more does not fit.
+  const std::string fits = DirectoryOfLength(data_ / "a/", 247);
+  const std::string tooLong = DirectoryOfLength(data_ / "b/", 248);
+  ProgramRun ok = RunProgram(console_, {}, fits);
+  EXPECT_EQ(ok.err.find("too long"), std::string::npos) << ok.err;
+  EXPECT_TRUE(fs::exists(fits + "SMSGW.INI"));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/INSTALLSERVICE"}, {"--status"}}) {
+    ProgramRun r = RunProgram(console_, args, tooLong);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vyksms-console: the data directory is too long: 248 bytes, at most 247 so "
+                     "that the paths of its files fit in 260 bytes: " + tooLong + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  // Given with --data-dir: the same.
+  ProgramRun viaOption = RunProgram(console_, {"--data-dir", tooLong}, data_.path());
+  EXPECT_EQ(viaOption.code, 1);
+  EXPECT_NE(viaOption.err.find("too long"), std::string::npos);
+  // Nothing was created, neither in the directory nor in a cut-off parent.
+  for (const auto& e : fs::recursive_directory_iterator(data_ / "b"))
+    EXPECT_TRUE(e.is_directory()) << e.path();
+  EXPECT_FALSE(fs::exists(data_ / "SMSGW.INI"));
+}
+
+TEST_F(ConsoleProgram, DataDirOptionWinsOverTheEnvironmentAndIsNoSwitch) {
+  test::TempDir other;
+  // A directory named like a switch is a directory, not the remove switch.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--data-dir", other.path()},
+        {"/q", "--data-dir=" + other.path()}}) {
+    ProgramRun r = RunProgram(console_, args, data_.path());
+    EXPECT_EQ(r.code, 3) << r.err;  // no switch: the windows are missing in this build
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::exists(other / "SMSGW.INI"));
+  EXPECT_TRUE(fs::exists(other / "MMSC.INI"));
+  EXPECT_FALSE(fs::exists(data_ / "SMSGW.INI"));
+
+  ProgramRun named = RunProgram(console_, {"--data-dir", "/R", "--version"}, data_.path());
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_NE(named.out.find("v2010.01.27"), std::string::npos);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--data-dir"}, {"/I", "--data-dir="}}) {
+    ProgramRun r = RunProgram(console_, args, data_.path());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("option '--data-dir' needs a directory"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ConsoleProgram, UserServicesWithoutAUserManagerSayWhyInOneLine) {
+  test::TempDir runtime;  // no bus socket in it
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.path(), "DBUS_SESSION_BUS_ADDRESS="},
+        {"XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS="}}) {
+    auto t0 = std::chrono::steady_clock::now();
+    ProgramRun r = RunProgram(console_, {"--user-services", "/STARTSERVICE"}, data_.path(), env);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "no hang";
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("vyksms-console: --user-services: the user's service manager cannot be "
+                          "reached (", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 }  // namespace

@@ -84,7 +84,22 @@ TEST_F(LinkBindings, TlsLinkIsFoundByNameBesideTheProgram) {
   EXPECT_TRUE(t->sslInitSession && t->sslAcceptSession && t->sslFreeSession && t->sslSend && t->sslRecv &&
               t->sslDataPending && t->sslInitLib && t->sslTermLib && t->sslServerCertExists &&
               t->sslSignedCertExists && t->sslGenerateCertificate);
+  EXPECT_NE(nullptr, t->sslInitSessionForHost) << "this project's build names the server";
   EXPECT_EQ(t, BindTlsLink());
+}
+
+TEST_F(LinkBindings, ATlsLinkWithoutTheServerNameExportStillBinds) {
+  vyk::companion::SetLinkLibraryDirectoryForTests(VYK_TLSLINK_REQUIRED_ONLY_DIR);
+  const vyk::companion::TlsLink* t = BindTlsLink();
+  ASSERT_NE(nullptr, t);
+  EXPECT_EQ(nullptr, t->sslInitSessionForHost);
+  char error[64] = "";
+  EXPECT_EQ(0, t->sslInitSession(-1, error, sizeof error));
+  EXPECT_STREQ("test double: no sessions", error) << "the double is what was bound";
+  // The client start falls back to the session without a server name.
+  std::strcpy(error, "untouched");
+  EXPECT_EQ(0, vyk::companion::StartTlsClientSession(*t, -1, "gw.example", error, sizeof error));
+  EXPECT_STREQ("test double: no sessions", error);
 }
 
 TEST_F(LinkBindings, DoublePlaysTheDialResultsItIsGivenAndLogsEveryCall) {

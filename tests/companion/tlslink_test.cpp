@@ -120,6 +120,61 @@ TEST_F(TlsLinkTest, HandshakeWithOpensslServerThenDataBothWaysAndTheSocketStaysO
   ::close(fd);
 }
 
+// s_server with a second context for "gw.example": it prints the name a client sends and
+// refuses the handshake (-servername_fatal) when the name is another.
+TEST_F(TlsLinkTest, ServerNameGoesOutWithTheHandshakeWhenGiven) {
+  ASSERT_NE(nullptr, tls_->sslInitSessionForHost);
+  vyk::test::TempDir dir;
+  auto made = RunTool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                       "-subj", "/CN=gw.example", "-days", "1", "-keyout", dir / "k.pem", "-out", dir / "c.pem"});
+  ASSERT_EQ(0, made.status) << made.output;
+  struct Case {
+    const char* host;        // given to sslInitSessionForHost
+    bool handshake;          // the server lets it through
+    const char* serverSees;  // what s_server prints, or null for "no name"
+  };
+  const Case cases[] = {
+      {"gw.example", true, "Hostname in TLS extension: \"gw.example\""},
+      {"other.example", false, "Hostname in TLS extension: \"other.example\""},
+      {"", true, nullptr},
+      {"127.0.0.1", true, nullptr},  // address literals are never sent as names
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    ChildOptions options;
+    options.mergeStderr = true;
+    ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir / "c.pem", "-key",
+                         dir / "k.pem", "-cert2", dir / "c.pem", "-key2", dir / "k.pem", "-servername",
+                         "gw.example", "-servername_fatal", "-naccept", "1", "-rev"},
+                        options);
+    std::string accept = server.WaitForLine("ACCEPT", 30000);
+    ASSERT_NE("", accept) << "openssl s_server did not start";
+    int port = std::stoi(accept.substr(accept.rfind(':') + 1));
+    int fd = vyk::test::ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    char error[1024] = "untouched";
+    // Through the binding's client start, as the Console calls it.
+    intptr_t session = vyk::companion::StartTlsClientSession(*tls_, fd, c.host, error, sizeof error);
+    EXPECT_EQ(c.handshake, session != 0) << error;
+    if (session) {
+      // One line through, so the server has surely run its name callback and printed.
+      ASSERT_EQ(3, tls_->sslSend(session, "ab\n", 3));
+      char buf[16];
+      EXPECT_GT(tls_->sslRecv(session, buf, sizeof buf), 0);
+      tls_->sslFreeSession(session);
+    } else {
+      EXPECT_STRNE("", error);
+    }
+    ::close(fd);
+    std::string output = server.ReadAll(30000);
+    if (c.serverSees) {
+      EXPECT_NE(std::string::npos, output.find(c.serverSees)) << output;
+    } else {
+      EXPECT_EQ(std::string::npos, output.find("Hostname in TLS extension")) << output;
+    }
+  }
+}
+
 TEST_F(TlsLinkTest, PeersThatDoNotSpeakTlsFailWithAReasonWithinTheTimeLimit) {
   setTimeout_(1500);
   struct Case {

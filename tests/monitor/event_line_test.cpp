@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -55,6 +57,38 @@ TEST(EventLogClear, AsksFirstAndReportsAJournalThatCannotBeOpened) {
   EXPECT_EQ(ui.messages[2].text, "Unable to open event log");
   EXPECT_EQ(ui.messages[2].icon, Icon::Error);
   EXPECT_EQ(ui.messages[2].title, kProductTitle);
+}
+
+TEST(EventLogRights, OwnEntriesOnlyUnlessRootOrAJournalReaderGroup) {
+  struct Case {
+    unsigned uid;
+    std::vector<std::string> groups;
+    bool ownOnly;
+  } cases[] = {
+      {0, {"root"}, false},
+      {0, {}, false},
+      {1000, {"alice", "cdrom", "sudo"}, true},
+      {1000, {}, true},
+      {1000, {"alice", "systemd-journal"}, false},
+      {1000, {"adm", "alice"}, false},
+      {1000, {"Systemd-Journal", "admin", "systemd-journal-remote"}, true},  // exact names only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.groups));
+    EXPECT_EQ(SeesOnlyOwnJournalEntries(c.uid, c.groups), c.ownOnly);
+  }
+  // This process: the same decision from its real credentials.
+  if (::geteuid() == 0) {
+    EXPECT_FALSE(SeesOnlyOwnJournalEntries());
+  }
+  EXPECT_NE(std::string(kOwnEntriesOnlyNote).find("systemd-journal"), std::string::npos);
+}
+
+TEST(EventLogRights, ClearingTheSystemJournalNeedsElevationOnlyWithoutRootRights) {
+  EventLogReader system;
+  EXPECT_EQ(system.ClearNeedsElevation(), ::geteuid() != 0);
+  EventLogReader directory("/nonexistent/journal");
+  EXPECT_FALSE(directory.ClearNeedsElevation()) << "a journal directory is the user's own files";
 }
 
 }  // namespace

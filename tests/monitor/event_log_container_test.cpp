@@ -158,5 +158,79 @@ TEST_F(Journal, ClearEmptiesTheJournal) {
   EXPECT_NE(shown[0].find("Warning: after-clear-" + u), std::string::npos);
 }
 
+// A refresh hands over at most the room it is given: the newest lines, with the warning due
+// once per opening; the cursor passes the older ones all the same.
+TEST_F(Journal, RefreshKeepsTheNewestLinesThatFitAndWarnsOncePerOpening) {
+  EventLogReader reader;
+  const std::string u = Unique();
+  Send("VykSMS", 6, "sync-" + u);
+  ASSERT_TRUE(Contains(CollectUntil(reader, "sync-" + u), "sync-" + u));
+  for (int i = 1; i <= 5; ++i) Send("VykSMS", 6, "many-" + std::to_string(i) + "-" + u);
+  EventRefresh r;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  // Waits until journald has stored all five, without reading them.
+  while (std::chrono::steady_clock::now() < deadline) {
+    EventLogReader probe;
+    std::vector<std::string> all;
+    ASSERT_TRUE(probe.Refresh(all));
+    if (Contains(all, "many-5-" + u)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  r = reader.Refresh(3);
+  ASSERT_TRUE(r.opened);
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_NE(r.lines[0].find("many-5-" + u), std::string::npos) << r.lines[0];
+  EXPECT_NE(r.lines[2].find("many-3-" + u), std::string::npos) << r.lines[2];
+  EXPECT_TRUE(r.tooMany);
+  EXPECT_TRUE(r.warnTooMany);
+
+  // The list is full (no room): new entries are passed over, the warning is not repeated.
+  Send("VykSMS", 6, "more-" + u);
+  deadline = std::chrono::steady_clock::now() + 10s;
+  do {
+    r = reader.Refresh(0);
+    std::this_thread::sleep_for(100ms);
+  } while (!r.tooMany && std::chrono::steady_clock::now() < deadline);
+  EXPECT_TRUE(r.tooMany);
+  EXPECT_FALSE(r.warnTooMany);
+  EXPECT_TRUE(r.lines.empty());
+  r = reader.Refresh(10);
+  EXPECT_TRUE(r.lines.empty()) << "passed-over entries do not come back";
+  EXPECT_FALSE(r.tooMany);
+
+  // A new opening warns again.
+  reader.Reset();
+  r = reader.Refresh(1);
+  EXPECT_EQ(r.lines.size(), 1u);
+  EXPECT_TRUE(r.tooMany && r.warnTooMany);
+}
+
+// The time shown is the generation time the journal keeps for the entry.
+TEST_F(Journal, LineTimeIsTheSourceTimeWhenTheEntryHasOne) {
+  const std::string u = Unique();
+  Send("VykSMS", 6, "stamp-" + u);
+  EventLogReader reader;
+  std::vector<std::string> shown = CollectUntil(reader, "stamp-" + u);
+  ASSERT_TRUE(Contains(shown, "stamp-" + u));
+  sd_journal* j = nullptr;
+  ASSERT_GE(sd_journal_open(&j, SD_JOURNAL_LOCAL_ONLY), 0);
+  const std::string match = "MESSAGE=stamp-" + u;
+  ASSERT_GE(sd_journal_add_match(j, match.data(), match.size()), 0);
+  ASSERT_GE(sd_journal_seek_head(j), 0);
+  ASSERT_GT(sd_journal_next(j), 0);
+  std::uint64_t usec = 0;
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (sd_journal_get_data(j, "_SOURCE_REALTIME_TIMESTAMP", &data, &length) >= 0) {
+    std::string field(static_cast<const char*>(data), length);
+    usec = std::stoull(field.substr(field.find('=') + 1));
+  } else {
+    sd_journal_get_realtime_usec(j, &usec);
+  }
+  sd_journal_close(j);
+  std::string expected = FormatEventLine(usec, 6, "stamp-" + u);
+  EXPECT_TRUE(Contains(shown, expected)) << expected;
+}
+
 }  // namespace
 }  // namespace vyk::monitor

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,76 @@ TEST_F(StatusBlockTest, BlockTooSmallForTheFlagsReadsClear) {
   RequestGatewayStop();
   EXPECT_EQ(g[0], 1);
   ::munmap(g, 2);
+}
+
+// Runs `body` in a child process as a user who may read the blocks but not write them:
+// as root the child becomes "nobody" (the blocks are 0644 and root's); otherwise the blocks
+// are 0444. Returns the child's exit code, -1 when it did not end normally.
+int RunAsReader(int (*body)()) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StatusBlockTest, ReaderWhoMayNotWriteStillSeesPortProblems) {
+  const mode_t mode = ::geteuid() == 0 ? 0644 : 0444;
+  struct Case {
+    bool global;
+    std::size_t flag;
+    PortProblemKind expected;
+  } cases[] = {
+      {false, 2, PortProblemKind::MainPort},
+      {false, 4, PortProblemKind::SmppPort},
+      {true, 2, PortProblemKind::MainPort},  // only under the global name
+      {false, 1, PortProblemKind::None},     // a byte of the services' own
+  };
+  for (const Case& c : cases) {
+    unsigned char* g = Create(Block::Gateway, c.global);
+    ASSERT_EQ(::chmod(("/dev/shm" + StatusBlockName(Block::Gateway, c.global)).c_str(), mode), 0);
+    g[c.flag] = 1;
+    // The reader can indeed not open the block for writing.
+    EXPECT_EQ(RunAsReader([] {
+                StatusBlock b;
+                int fd = ::shm_open(StatusBlockName(Block::Gateway, false).c_str(), O_RDWR, 0);
+                if (fd < 0) fd = ::shm_open(StatusBlockName(Block::Gateway, true).c_str(), O_RDWR, 0);
+                if (fd >= 0) return 1;
+                if (!OpenStatusBlock(Block::Gateway, b, true)) return 2;
+                int r = b.writable ? 3 : 0;
+                CloseStatusBlock(b);
+                return r;
+              }),
+              0);
+    EXPECT_EQ(RunAsReader([] { return static_cast<int>(PortProblem(Block::Gateway)); }),
+              static_cast<int>(c.expected))
+        << "flag byte " << c.flag << (c.global ? " of the global block" : "");
+    // The stop request of such a user writes nothing and does not fail.
+    EXPECT_EQ(RunAsReader([] {
+                RequestGatewayStop();
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(g[0], 0);
+    ::munmap(g, 64);
+    ::shm_unlink(StatusBlockName(Block::Gateway, c.global).c_str());
+  }
+}
+
+TEST_F(StatusBlockTest, WriterGetsAWritableViewAndNoFallbackWithoutAsking) {
+  unsigned char* g = Create(Block::Gateway, false);
+  StatusBlock b;
+  ASSERT_TRUE(OpenStatusBlock(Block::Gateway, b));
+  EXPECT_TRUE(b.writable);
+  CloseStatusBlock(b);
+  ::munmap(g, 64);
+  if (::geteuid() == 0) return;  // root may write a 0444 block
+  ASSERT_EQ(::chmod(("/dev/shm" + StatusBlockName(Block::Gateway, false)).c_str(), 0444), 0);
+  EXPECT_FALSE(OpenStatusBlock(Block::Gateway, b)) << "read-write only, unless asked";
+  EXPECT_EQ(b.fd, -1);
 }
 
 // A listener on 127.0.0.1 at a port the system picks; -1 on failure.

@@ -36,6 +36,7 @@ class NoManager : public ::testing::Test {
     ::chmod(fakePkexec_.c_str(), 0755);
     ServiceSetup s;
     s.unitDirectory = dir.path();
+    s.dataDirectory = dir / "data/";
     s.elevationProgram = fakePkexec_;
     s.elevationWait = std::chrono::milliseconds(3000);
     s.polls = 2;
@@ -129,7 +130,10 @@ TEST_F(NoManager, AcceptedElevationRunsTheConsoleWithTheOneSwitch) {
     ui.Script({Answer::Yes});
     c.run();
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{kQuestion}) << c.sw;
-    EXPECT_EQ(test::ReadFile(dir / "args"), OwnExecutable() + "\n" + c.sw + "\n");
+    // The copy is told the data directory (pkexec clears the environment) and to relay
+    // its boxes; the switch comes last.
+    EXPECT_EQ(test::ReadFile(dir / "args"), OwnExecutable() + "\n--data-dir\n" + dir.path() +
+                                                "data/\n--relay-messages\n" + c.sw + "\n");
   }
 }
 

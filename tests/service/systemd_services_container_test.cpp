@@ -400,5 +400,97 @@ TEST_F(Systemd, HeadlessStatusFollowsTheGateway) {
   EXPECT_NE(out.find("\"summary\":\"\""), std::string::npos) << out;
 }
 
+TEST_F(Systemd, RefusedEnableIsAFailedInstallation) {
+  // A unit written where the manager does not look for units cannot be enabled: the
+  // installation fails with the manager's error number, and the MMSC is not tried.
+  test::TempDir elsewhere;
+  ServiceSetup s = CurrentServiceSetup();
+  s.unitDirectory = elsewhere.path();
+  SetServiceSetup(s);
+  EXPECT_EQ(InstallServices(1), 0);
+  ASSERT_EQ(ui.messages.size(), 1u) << ::testing::PrintToString(ui.Texts());
+  const std::string& text = ui.messages[0].text;
+  const std::string tail = "\r\nAdministrator rights are required for service installation.";
+  ASSERT_EQ(text.rfind("CreateService Failed, ", 0), 0u) << text;
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  const std::string code = text.substr(22, text.size() - tail.size() - 22);
+  EXPECT_FALSE(code.empty() || code == "0" ||
+               code.find_first_not_of("0123456789") != std::string::npos)
+      << code;
+  EXPECT_TRUE(config::FileExists(elsewhere / kGatewayUnit));
+  EXPECT_FALSE(config::FileExists(elsewhere / kMmscUnit));
+  EXPECT_FALSE(IsGatewayActive() || IsMmscActive());
+}
+
+TEST_F(Systemd, ElevatedCopyWorksOnTheGivenDataDirectoryAndRelaysItsBoxes) {
+  // A pkexec stand-in (test double) that clears the environment as pkexec does and runs
+  // the built Console in place of this test program.
+  test::TempDir dir;
+  const std::string standIn = test::WriteFile(
+      dir / "pkexec-stand-in",
+      "#!/bin/sh\nshift\nexec env -i '" + ProgramDir() + "vyksms-console' \"$@\"\n");
+  ::chmod(standIn.c_str(), 0755);
+  test::WriteFile(dir / "SMSGW.INI", "[SMSGW]\nWebPort=0\nSMPPPort=0\n");
+  ServiceSetup s = CurrentServiceSetup();
+  s.elevationProgram = standIn;
+  s.dataDirectory = dir.path();
+  SetServiceSetup(s);
+  ui.Script({Answer::Yes});
+  EXPECT_TRUE(OfferElevation(0, "/INSTALLSERVICE"));
+  ASSERT_EQ(ui.messages.size(), 2u) << ::testing::PrintToString(ui.Texts());
+  EXPECT_EQ(ui.messages[1].text, "Service successfully installed!");
+  EXPECT_EQ(ui.messages[1].icon, Icon::Information);
+  EXPECT_TRUE(IsGatewayInstalled() && IsMmscInstalled());
+  EXPECT_TRUE(config::IsPlainFile(dir / "MMSC.INI")) << "prepared in the directory given";
+}
+
+TEST_F(Systemd, UserManagerInstallsStartsAndRemovesWithoutTheSystemUnits) {
+  // A user manager for root, reached through its private socket (the container has no
+  // session bus, and no login sessions: it runs as a unit of the system manager). It and
+  // the Console agree on the configuration directory, as they do in a user's session.
+  test::TempDir dir;
+  int status = -1;
+  Shell("rm -rf /run/user/0/systemd; mkdir -p -m 0700 /run/user/0 && systemd-run --quiet --unit vyk-user-manager "
+        "-p Delegate=yes --setenv=XDG_RUNTIME_DIR=/run/user/0 --setenv=XDG_CONFIG_HOME=" +
+            dir / "config" + " /lib/systemd/systemd --user 2>&1",
+        &status);
+  struct StopManager {
+    ~StopManager() { Shell("systemctl stop vyk-user-manager.service 2>/dev/null"); }
+  } stopManager;
+  if (status != 0 || !WaitUntil([] {
+        int answered = -1;
+        Shell("XDG_RUNTIME_DIR=/run/user/0 systemctl --user show -P Version 2>/dev/null", &answered);
+        return answered == 0;
+      }))
+    GTEST_SKIP() << "no user manager for root in this container";
+  test::WriteFile(dir / "SMSGW.INI", "[SMSGW]\nWebPort=0\nSMPPPort=0\n");
+  ::setenv("XDG_RUNTIME_DIR", "/run/user/0", 1);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  UseUserManager(true);
+  ServiceSetup s = CurrentServiceSetup();
+  s.dataDirectory = dir.path();
+  SetServiceSetup(s);
+  EXPECT_EQ(ServiceManagerProblem(), "");
+  EXPECT_EQ(InstallServices(0), 1) << ::testing::PrintToString(ui.Texts());
+  EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.Texts());
+  const std::string unit = test::ReadFile(dir / "config/systemd/user/VykSMS.service");
+  EXPECT_NE(unit.find("WantedBy=default.target\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("Environment=\"VYKSMS_DATA_DIR=" + dir.path() + "\"\n"), std::string::npos)
+      << unit;
+  EXPECT_TRUE(WaitUntil(BothActive));
+  EXPECT_EQ(Shell("systemctl --user is-enabled VykSMS.service VykMMSC.service"),
+            "enabled\nenabled");
+  EXPECT_EQ(Show(kGatewayUnit, "LoadState"), "not-found") << "nothing in the system manager";
+  StopServices(0);
+  EXPECT_FALSE(IsGatewayActive() || IsMmscActive());
+  EXPECT_EQ(RemoveServices(0), 1);
+  EXPECT_FALSE(IsGatewayInstalled() || IsMmscInstalled());
+  EXPECT_FALSE(config::FileExists(dir / "config/systemd/user/VykSMS.service"));
+  EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.Texts());
+  UseUserManager(false);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace
 }  // namespace vyk::service

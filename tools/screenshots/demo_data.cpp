@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +35,7 @@ void Counter(const char* name, unsigned base, unsigned swing) {
   std::string bytes(monitor::kCounterFileBytes, '\0');
   int d = monitor::DayIndex(today);
   for (int k = 0; k <= d; ++k) {
-    unsigned v = base + (static_cast<unsigned>(k * 37 + 11) % (swing + 1));
+    unsigned v = base + static_cast<unsigned>((swing + 1) * (0.5 + 0.5 * std::sin(k * 0.45)));
     for (int b = 0; b < 4; ++b) bytes[static_cast<std::size_t>(k * 4 + b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
   }
   Write("STATS/" + std::string(name) + "-" + std::to_string(today.year) + ".CTR", bytes);

@@ -1,5 +1,6 @@
 // The wizard's Configuration Complete page, the main sheet on the Status page and on the
 // Debug Logs page, the 30-day chart.
+#include <QDialog>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QWizard>
@@ -7,6 +8,7 @@
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
 #include "app/setup_wizard.h"
+#include "monitor/counter_chart.h"
 #include "shots.h"
 
 namespace vyk::shots {
@@ -34,6 +36,7 @@ std::vector<Shot> ShellShots() {
        sheetOn("Status")},
       {"main-sheet-debug-logs", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
        sheetOn("Debug Logs")},
+      {"counter-chart", [] { return static_cast<QWidget*>(ui::MakeCounterChart(nullptr)); }, nullptr},
   };
 }
 

@@ -1,15 +1,11 @@
 // gatesvc / mediasvc SIMULATOR: a stand-in for the gateway and MMSC services, for tests and
-// demonstrations. It does none of the messaging. It only plays the parts the Console looks
-// at: it creates its status block, tries to listen on its configured ports (loopback) and
-// flags the ones that are taken, stops on SIGTERM or on the stop-request byte, and on
-// request writes journal entries, modem error files and daily counter files.
-//
-//   gatesvc|mediasvc [--shm-prefix P] [--ignore-stop] [--ready-file PATH]
-//                    [--journal PRIORITY:TEXT]... [--journal-id NAME]
-//                    [--modem-error NAME=TEXT]... [--counter NAME:YYYY-MM-DD=VALUE]...
-//                    [--once]
-//
-// --once does the writes and exits without playing the service.
+// demonstrations; never the real services. It plays the parts the Console looks at: it
+// creates its status block, tries to listen on its configured ports (loopback) and flags the
+// ones that are taken, stops on SIGTERM or on the stop-request byte, and on request writes
+// journal entries, modem error files and daily counter files. With --deliver it also takes
+// the requests out of its outbound queue once a second (gatesvc sends them through the
+// configured modem with AT commands; mediasvc only logs them) and keeps the daily logs,
+// counters and retry state up to date. See Usage() for the options.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -34,6 +30,9 @@
 #include "monitor/counters.h"
 #include "monitor/modem_errors.h"
 #include "monitor/status_block.h"
+#include "mms_delivery.h"
+#include "shared_files.h"
+#include "sms_delivery.h"
 
 namespace {
 
@@ -62,7 +61,41 @@ struct Options {
     unsigned value;
   };
   std::vector<Counter> counters;
+  bool deliver = false;
+  servicesim::SmsDeliveryOptions sms;
+  servicesim::MmsDeliveryOptions mms;
+  std::vector<std::pair<std::string, std::string>> dropMms;  // sender, text
 };
+
+void Help() {
+  std::printf(
+      "Usage: %s [OPTION]...\n"
+      "SIMULATOR of the %s service for tests and demonstrations; it is not the service.\n"
+      "It creates the service's status block, listens on its configured ports (loopback),\n"
+      "and stops on SIGTERM or on the status block's stop request.\n"
+      "\n"
+      "  --shm-prefix P            prefix of the status block name\n"
+      "  --ignore-stop             ignore SIGTERM and the stop request\n"
+      "  --ready-file PATH         create PATH once running\n"
+      "  --journal PRIORITY:TEXT   write a journal entry (repeatable); --journal-id NAME\n"
+      "  --modem-error NAME=TEXT   write a modem error file (repeatable)\n"
+      "  --counter NAME:YYYY-MM-DD=VALUE   set a daily counter entry (repeatable)\n"
+      "  --once                    do the writes (and one --deliver pass) and exit\n"
+      "  --deliver                 empty the outbound queue once a second (off by default)\n"
+      "  --max-attempts N          attempts before a failing message is given up (3)\n",
+      kName, kName);
+#ifdef SIM_MMSC
+  std::printf(
+      "  --fail TEXT               with --deliver: every delivery fails with TEXT\n"
+      "  --drop-mms SENDER:TEXT    put a received MMS into the received MMS store (repeatable)\n");
+#else
+  std::printf(
+      "  --pdu                     with --deliver: send in PDU mode (text mode otherwise)\n"
+      "  --receive                 with --deliver: store the messages the modem announces\n"
+      "                            (+CMTI) in the received SMS store\n");
+#endif
+  std::exit(0);
+}
 
 [[noreturn]] void Usage(const char* why) {
   std::fprintf(stderr, "%s (simulator): %s\n", kName, why);
@@ -77,7 +110,29 @@ Options Parse(int argc, char** argv) {
       if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
       return argv[++i];
     };
-    if (a == "--shm-prefix") {
+    if (a == "--help") {
+      Help();
+    } else if (a == "--deliver") {
+      o.deliver = true;
+    } else if (a == "--max-attempts") {
+      int n = std::atoi(value().c_str());
+      if (n < 1) Usage("--max-attempts wants a number of at least 1");
+      o.sms.maxAttempts = o.mms.maxAttempts = n;
+#ifdef SIM_MMSC
+    } else if (a == "--fail") {
+      o.mms.failWith = value();
+    } else if (a == "--drop-mms") {
+      std::string v = value();
+      std::size_t colon = v.find(':');
+      if (colon == std::string::npos) Usage("--drop-mms wants SENDER:TEXT");
+      o.dropMms.emplace_back(v.substr(0, colon), v.substr(colon + 1));
+#else
+    } else if (a == "--pdu") {
+      o.sms.pduMode = true;
+    } else if (a == "--receive") {
+      o.sms.receive = true;
+#endif
+    } else if (a == "--shm-prefix") {
       vyk::monitor::SetStatusBlockPrefix(value());
     } else if (a == "--ignore-stop") {
       o.ignoreStop = true;
@@ -124,21 +179,6 @@ void WriteModemError(const std::string& name, const std::string& text) {
   ::close(fd);
 }
 
-// Sets one day's entry of a counter file (read, change, write back), as the service counts.
-void WriteCounter(const Options::Counter& c) {
-  std::string stats = vyk::companion::PrivateDataDirectory() + "STATS";
-  vyk::config::CreateSharedDirectory(stats);
-  std::string path = vyk::monitor::CounterPath(c.name, c.date.year);
-  unsigned char bytes[vyk::monitor::kCounterFileBytes] = {};
-  int fd = vyk::config::OpenShared(path, O_RDWR | O_CREAT | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::pread(fd, bytes, sizeof bytes, 0) < 0) std::perror("counter file");
-  std::size_t k = static_cast<std::size_t>(vyk::monitor::DayIndex(c.date)) * 4;
-  for (int b = 0; b < 4; ++b) bytes[k + b] = static_cast<unsigned char>(c.value >> (8 * b));
-  if (::pwrite(fd, bytes, sizeof bytes, 0) < 0) std::perror("counter file");
-  ::close(fd);
-}
-
 // Listens on 127.0.0.1:port; false when the port is taken.
 bool Listen(unsigned port, std::vector<int>& sockets) {
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -157,6 +197,14 @@ bool Listen(unsigned port, std::vector<int>& sockets) {
   return true;
 }
 
+void DeliveryPass(const Options& o) {
+#ifdef SIM_MMSC
+  servicesim::DeliverMmsQueue(o.mms);
+#else
+  servicesim::DeliverSmsQueue(o.sms);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,8 +213,17 @@ int main(int argc, char** argv) {
     sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%d", prio, "SYSLOG_IDENTIFIER=%s",
                     o.journalId.c_str(), nullptr);
   for (auto& [name, text] : o.modemErrors) WriteModemError(name, text);
-  for (auto& c : o.counters) WriteCounter(c);
-  if (o.once) return 0;
+  for (auto& c : o.counters) servicesim::SetCounter(c.name, c.date.year, c.date.month, c.date.day, c.value);
+#ifdef SIM_MMSC
+  for (auto& [sender, text] : o.dropMms) {
+    std::string header = servicesim::DropReceivedMms(sender, text);
+    if (header.empty()) std::fprintf(stderr, "%s (simulator): the received MMS could not be stored\n", kName);
+  }
+#endif
+  if (o.once) {
+    if (o.deliver) DeliveryPass(o);
+    return 0;
+  }
 
   std::signal(SIGTERM, o.ignoreStop ? SIG_IGN : OnTerm);
   std::signal(SIGINT, o.ignoreStop ? SIG_IGN : OnTerm);
@@ -203,8 +260,10 @@ int main(int argc, char** argv) {
     if (r >= 0) ::close(r);
   }
   std::fprintf(stderr, "%s (simulator) running, status block %s\n", kName, name.c_str());
-  while (!g_stop && (o.ignoreStop || block[vyk::monitor::kStopRequestByte] == 0))
+  for (unsigned tick = 0; !g_stop && (o.ignoreStop || block[vyk::monitor::kStopRequestByte] == 0); ++tick) {
+    if (o.deliver && tick % 20 == 0) DeliveryPass(o);  // once a second
     ::usleep(50 * 1000);
+  }
 
   for (int s : sockets) ::close(s);
   ::munmap(const_cast<unsigned char*>(block), kBlockSize);

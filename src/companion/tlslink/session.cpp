@@ -4,6 +4,7 @@
 // calls and can be unloaded at any time. The handshake runs with the socket switched to
 // non-blocking mode and polls it against a deadline; afterwards the socket's mode is put
 // back and sends and receives block as the caller's socket does.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 
@@ -123,7 +124,15 @@ std::string RunHandshake(SSL* ssl, int fd, const char* peer) {
   }
 }
 
-intptr_t StartSession(int fd, bool server, char* error, unsigned errorSize) {
+// True when `host` is a name the Server Name Indication extension may carry: not empty and
+// not an IPv4 or IPv6 address literal.
+bool CarriesServerName(const char* host) {
+  if (!host || !*host) return false;
+  unsigned char addr[16];
+  return ::inet_pton(AF_INET, host, addr) != 1 && ::inet_pton(AF_INET6, host, addr) != 1;
+}
+
+intptr_t StartSession(int fd, bool server, const char* host, char* error, unsigned errorSize) {
   const char* peer = server ? "client" : "server";
   if (!g_ready.load()) {
     Report(error, errorSize, "The TLS library is not initialised.");
@@ -154,6 +163,12 @@ intptr_t StartSession(int fd, bool server, char* error, unsigned errorSize) {
     return 0;
   }
   SSL_set_bio(ssl, bio, bio);
+  if (!server && CarriesServerName(host) && !SSL_set_tlsext_host_name(ssl, host)) {
+    SSL_free(ssl);
+    ERR_clear_error();
+    Report(error, errorSize, "The server name is not valid for the TLS handshake.");
+    return 0;
+  }
   if (server) {
     SSL_set_accept_state(ssl);
   } else {
@@ -188,11 +203,15 @@ int sslTermLib(void) {
 }
 
 intptr_t sslInitSession(int socket, char* error, unsigned errorSize) {
-  return StartSession(socket, false, error, errorSize);
+  return StartSession(socket, false, nullptr, error, errorSize);
+}
+
+intptr_t sslInitSessionForHost(int socket, const char* hostName, char* error, unsigned errorSize) {
+  return StartSession(socket, false, hostName, error, errorSize);
 }
 
 intptr_t sslAcceptSession(int socket, char* error, unsigned errorSize) {
-  return StartSession(socket, true, error, errorSize);
+  return StartSession(socket, true, nullptr, error, errorSize);
 }
 
 void sslFreeSession(intptr_t handle) {

@@ -22,6 +22,12 @@ VYK_TLS_EXPORT int sslTermLib(void);
 // certificate is not verified: the caller gives no host name to check it against, and the
 // session serves to prove that the server speaks TLS.
 VYK_TLS_EXPORT intptr_t sslInitSession(int socket, char* error, unsigned errorSize);
+// Optional export: sslInitSession that names the server: `hostName` goes out in the Server
+// Name Indication extension so that a server hosting several names picks the right one. A
+// null or empty name, or an IP address literal (which the extension may not carry), sends no
+// name, as sslInitSession does. The certificate is still not verified.
+VYK_TLS_EXPORT intptr_t sslInitSessionForHost(int socket, const char* hostName, char* error,
+                                              unsigned errorSize);
 // Server handshake with the certificate and key that sslGenerateCertificate (or the
 // administrator) placed in the private data directory.
 VYK_TLS_EXPORT intptr_t sslAcceptSession(int socket, char* error, unsigned errorSize);
