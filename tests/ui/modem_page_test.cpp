@@ -25,6 +25,7 @@
 #include "config/paths.h"
 #include "config/profile.h"
 #include "modem/error_codes.h"
+#include "modem/gprs_test.h"
 #include "pages/modem_actions.h"
 #include "pages/modem_select.h"
 #include "pages/modem_settings.h"
@@ -341,6 +342,27 @@ TEST_F(ModemPageTest, TestConnectionChecksItsFieldsFirst) {
   EXPECT_EQ(port.Texts().back(), "WAP Gateway Address is Required!");
   EXPECT_TRUE(page.MmsUntested());
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.ini"));
+}
+
+TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
+  // The Console itself as the test instance; without the dialler library it can only answer
+  // "Internal Error", which the page offers to retry.
+  modem::SetGprsTestExecutableForTests(modem::test::BinDirectory() + "/vyksms-console");
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "id116")->setText("mms.example");
+  ASSERT_TRUE(page.MmsUntested());
+  port.Script({Answer::Cancel});
+  Find<QPushButton>(&page, "id125")->click();
+  modem::SetGprsTestExecutableForTests("");
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Internal Error"});
+  EXPECT_EQ(port.messages[0].buttons, Buttons::RetryCancel);
+  EXPECT_EQ(port.messages[0].icon, Icon::Error);
+  EXPECT_EQ(port.waitDialogs,
+            std::vector<std::string>{"Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
 }
 
 TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
