@@ -8,11 +8,16 @@
 #include <cstdlib>
 
 #include "app/interactive.h"
-#include "interaction/long_operation.h"
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
-#include "interaction/qt_interaction.h"
 #include "app/setup_wizard.h"
+#include "interaction/long_operation.h"
+#include "interaction/qt_interaction.h"
+#include "monitor/event_log_window.h"
+#include "monitor/status_page.h"
+#include "pages/two_way_page.h"
+#include "store/list_window_dialog.h"
+#include "store/mms_details_dialog.h"
 
 namespace vyk::ui {
 
@@ -48,6 +53,15 @@ bool DisplayAvailable() {
   return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
 }
 
+void RegisterWindowOpeners() {
+  auto openList = [](store::ListKind kind, QWidget* owner) { RunListWindow(kind, owner); };
+  StatusPage::SetListOpener(openList);
+  TwoWayPage::SetListOpener(openList);
+  StatusPage::SetEventLogOpener(ShowEventLog);
+  QtInteraction::SetMmsDetailsHandler(
+      [](const std::string& headerPath, QWidget* parent) { ShowMmsDetailsDialog(headerPath, parent); });
+}
+
 int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
                const app::StartupState& startup) {
   if (!DisplayAvailable()) {
@@ -65,6 +79,7 @@ int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
   QApplication::setQuitOnLastWindowClosed(false);
   QtInteraction port;
   ScopedUi scoped(port);
+  RegisterWindowOpeners();
   QtConsoleWindows windows(startup);
   return app::RunInteractive(args, windows);
 }

@@ -19,5 +19,9 @@ int main(int argc, char** argv) {
   vyk::app::StartupState startup = vyk::app::PrepareConfiguration();
   if (auto code = vyk::app::RunOneShotSwitches(args)) return *code;
 
+  // The windows see the command line without the start-up options (already applied).
+  vyk::app::StartupOptions options;
+  std::string error;
+  vyk::app::TakeStartupOptions(args, options, error);
   return vyk::ui::RunWindows(argc, argv, args, startup);
 }

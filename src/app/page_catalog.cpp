@@ -6,6 +6,8 @@
 #include "pages/modem_page.h"
 #include "pages/modem_select.h"
 #include "pages/server_page.h"
+#include "pages/two_way_page.h"
+#include "pages/users_page.h"
 
 namespace vyk::ui {
 
@@ -14,6 +16,8 @@ std::vector<SheetPageEntry> MainSheetPages() {
       {"DIALOG_STATUS", "Status", [](QWidget* p) -> SheetPage* { return new StatusPage(p); }},
       {"DIALOG_MODEM", "Modem", [](QWidget* p) -> SheetPage* { return new ModemPage(p); }},
       {"DIALOG_SERVER", "Server", [](QWidget* p) -> SheetPage* { return new ServerPage(p); }},
+      {"DIALOG_SMSUSERS", "Users", [](QWidget* p) -> SheetPage* { return new UsersPage(p); }},
+      {"DIALOG_RECV", "2-Way", [](QWidget* p) -> SheetPage* { return new TwoWayPage(p); }},
       {"DIALOG_DEBUGLOGS", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };

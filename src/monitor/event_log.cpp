@@ -282,9 +282,19 @@ bool ClearEventLogAsked(EventLogReader& reader) {
       ShowUnableToOpen();
       return false;
     }
-    // The elevated copy asks for the rights itself; a refusal leaves the entries in place.
-    if (ClearJournalElevated(service::OwnExecutable()) == ClearResult::Cleared) reader.Unplace();
-    return true;
+    // The elevated copy asks for the rights itself. A refusal is said, not hidden behind
+    // a list that refills with the same entries.
+    switch (ClearJournalElevated(service::OwnExecutable())) {
+      case ClearResult::Cleared:
+        reader.Unplace();
+        return true;
+      case ClearResult::NoRights:
+        ShowError(kJournalNotClearedNoRights);
+        return false;
+      default:
+        ShowError(kJournalNotCleared);
+        return false;
+    }
   }
   if (reader.Clear() == ClearResult::CannotOpen) {
     ShowUnableToOpen();

@@ -32,6 +32,9 @@ inline constexpr const char* kClearEventLogQuestion =
 inline constexpr const char* kTooManyEvents =
     "Too many events.  Please use the system journal viewer to view all events.";
 inline constexpr const char* kTooManyEventsTitle = "Warning";
+inline constexpr const char* kJournalNotClearedNoRights =
+    "The event log was not cleared: administrator rights were not granted.";
+inline constexpr const char* kJournalNotCleared = "The event log could not be cleared.";
 
 enum class ClearResult { Cleared, NoRights, CannotOpen, Failed };
 
@@ -120,8 +123,8 @@ ClearResult ClearJournalElevated(const std::string& consoleExecutable);
 // The viewer's "Clear Event Log": asks first (Yes/No, question icon); on Yes clears (through
 // the Console's elevated "--clear-journal" copy when ClearNeedsElevation), or shows
 // "Unable to open event log" when the journal cannot be opened. True when the viewer is to
-// empty its list and refresh at once (also when the clearing itself was refused, as for a
-// user without the rights: the entries then simply come back).
+// empty its list and refresh at once; a refused or failed elevated clearing is reported in
+// a box and leaves the list as it is.
 bool ClearEventLogAsked(EventLogReader& reader);
 
 // Runs a program with arguments, waits for it; its exit status, or -1 when it could not run.

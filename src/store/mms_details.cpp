@@ -36,6 +36,7 @@ ContentObject MakeContentObject(std::string_view value) {
   std::size_t sep = path.find_last_of("\\/");
   std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
   ContentObject o;
+  o.name.assign(name);
   o.text.assign(name);
   if (!type.empty()) {
     o.text += " (";
@@ -61,7 +62,11 @@ MmsDetails LoadMmsDetails(const std::string& headerPath) {
 }
 
 std::optional<std::string> ResolveContentLocation(const std::string& mmsDirectory,
-                                                  std::string_view location) {
+                                                  std::string_view location,
+                                                  LocationProblem* problem) {
+  LocationProblem ignored;
+  LocationProblem& why = problem ? *problem : ignored;
+  why = LocationProblem::Outside;
   std::string loc(location);
   for (char& c : loc)
     if (c == '\\') c = '/';
@@ -88,24 +93,64 @@ std::optional<std::string> ResolveContentLocation(const std::string& mmsDirector
 
   std::string base = mmsDirectory;
   if (base.empty() || base.back() != '/') base += '/';
+  std::optional<std::string> realBase = RealPath(base);
+  if (!realBase) {
+    why = LocationProblem::Missing;  // no store, so no object in it
+    return std::nullopt;
+  }
+  std::string prefix = *realBase == "/" ? "/" : *realBase + "/";
+  auto inside = [&](const std::string& real, bool allowBase) {
+    if (allowBase && real == *realBase) return true;
+    return real.compare(0, prefix.size(), prefix) == 0 && real.size() > prefix.size();
+  };
+  std::vector<std::string> paths;  // base + the first 1, 2, ... parts
   std::string full = base;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i) full += '/';
     full += parts[i];
+    paths.push_back(full);
   }
   // Links are followed the way the viewer will follow them: the target must lie inside.
-  std::optional<std::string> realBase = RealPath(base);
-  std::optional<std::string> realFull = RealPath(full);
-  if (!realBase || !realFull) return std::nullopt;
-  std::string prefix = *realBase == "/" ? "/" : *realBase + "/";
-  if (realFull->compare(0, prefix.size(), prefix) != 0 || realFull->size() == prefix.size())
-    return std::nullopt;
-  return full;
+  if (std::optional<std::string> realFull = RealPath(full)) {
+    if (!inside(*realFull, false)) return std::nullopt;
+    why = LocationProblem::None;
+    return full;
+  }
+  // Nothing at the end of the path: the deepest part that exists says whether the path
+  // still lies inside (then the object is missing) or has left through a link.
+  for (std::size_t i = paths.size() - 1; i-- > 0;) {
+    if (std::optional<std::string> real = RealPath(paths[i])) {
+      if (!inside(*real, true)) return std::nullopt;
+      break;
+    }
+  }
+  why = LocationProblem::Missing;
+  return std::nullopt;
+}
+
+std::string LocationProblemText(const std::string& name, LocationProblem problem) {
+  switch (problem) {
+    case LocationProblem::Outside:
+      return name + " is not opened: its location lies outside the received MMS directory.";
+    case LocationProblem::Missing:
+      return name + " does not exist.";
+    case LocationProblem::None:
+      break;
+  }
+  return {};
 }
 
 ViewResult ViewContentObject(const ContentObject& object, const std::string& mmsDirectory) {
-  std::optional<std::string> full = ResolveContentLocation(mmsDirectory, object.location);
-  if (!full) return ViewResult::Refused;
+  LocationProblem problem = LocationProblem::None;
+  std::optional<std::string> full = ResolveContentLocation(mmsDirectory, object.location, &problem);
+  if (!full) {
+    Message box;
+    box.text = LocationProblemText(object.name.empty() ? object.location : object.name, problem);
+    box.icon = Icon::Error;
+    box.owned = true;
+    Ui().Show(box);
+    return problem == LocationProblem::Missing ? ViewResult::Missing : ViewResult::Outside;
+  }
   bool viewer = config::FindNoCase(object.text, "application/smil") != std::string::npos ||
                 (object.location.find('.') == std::string::npos &&
                  config::FindNoCase(object.text, "text/") != std::string::npos);

@@ -1,8 +1,5 @@
 #include "store/list_window.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,12 +13,14 @@
 #include "store/list_print.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
+#include "support/undeletable.h"
 
 namespace vyk::store {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::Undeletable;
 
 // Stands in for the window's nested event loop: while a question or the details dialog is
 // up, the window's timer and cell requests run on the same thread.
@@ -48,45 +47,6 @@ class NestedLoopInteraction final : public Interaction {
 
  private:
   test::ScriptedInteraction& inner_;
-};
-
-// Makes a file undeletable for a while: the immutable attribute as root, a read-only
-// directory otherwise. Skips the test where neither works.
-class Undeletable {
- public:
-  explicit Undeletable(std::string path) : path_(std::move(path)) {
-    if (::geteuid() == 0) {
-      int fd = ::open(path_.c_str(), O_RDONLY);
-      int flags = 0;
-      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags |= FS_IMMUTABLE_FL;
-        immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-      }
-      if (fd >= 0) ::close(fd);
-    } else {
-      readOnlyDir_ = ::chmod(fs::path(path_).parent_path().c_str(), 0555) == 0;
-    }
-  }
-  ~Undeletable() { Release(); }
-  bool ok() const { return immutable_ || readOnlyDir_; }
-  void Release() {
-    if (immutable_) {
-      int fd = ::open(path_.c_str(), O_RDONLY);
-      int flags = 0;
-      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      if (fd >= 0) ::close(fd);
-    }
-    if (readOnlyDir_) ::chmod(fs::path(path_).parent_path().c_str(), 0755);
-    immutable_ = readOnlyDir_ = false;
-  }
-
- private:
-  std::string path_;
-  bool immutable_ = false;
-  bool readOnlyDir_ = false;
 };
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {

@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 // Records where the desktop "open" would start in (the scripted port keeps only the path).
 class RecordingOpen final : public Interaction {
  public:
-  Answer Show(const Message&) override { return Answer::Ok; }
+  Answer Show(const Message& m) override {
+    shown.push_back(m);
+    return Answer::Ok;
+  }
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
   void ShowWaitDialog(std::string_view, std::string_view) override {}
@@ -32,6 +35,7 @@ class RecordingOpen final : public Interaction {
   }
   void ShowMmsDetails(const std::string&) override {}
   std::vector<std::string> started;
+  std::vector<Message> shown;
 };
 
 class MmsDetailsTest : public ::testing::Test {
@@ -96,32 +100,77 @@ TEST_F(MmsDetailsTest, HeaderWindowAndMissingHeader) {
   EXPECT_TRUE(d.objects.empty());  // the line lies beyond the 8191 bytes
 }
 
-TEST_F(MmsDetailsTest, LocationsOutsideTheStoreAreNeverOpened) {
+TEST_F(MmsDetailsTest, LocationsOutsideTheStoreAreNeverOpenedAndTheUserIsTold) {
   fs::create_directories(root / "outside");
   test::WriteFile(root / "outside/secret", "x");
   ASSERT_EQ(::symlink((root / "outside/secret").c_str(), (mms + "M1/link").c_str()), 0);
   ASSERT_EQ(::symlink((root / "outside").c_str(), (mms + "M1/dirlink").c_str()), 0);
   ASSERT_EQ(::symlink("image.jpg", (mms + "M1/inner").c_str()), 0);
+  ASSERT_EQ(::symlink("gone.jpg", (mms + "M1/dangling").c_str()), 0);
 
-  for (const char* location :
-       {"../../etc/passwd", "/etc/passwd", "\\etc\\passwd", "..\\..\\etc\\passwd",
-        "M1\\..\\..\\outside\\secret", "M1/../../outside/secret", "C:\\Windows\\win.ini",
-        "M1\\link", "M1\\dirlink\\secret", "..", ".", "", "M1\\missing.jpg"}) {
-    ContentObject o = MakeContentObject(std::string(location) + ";text/plain");
-    EXPECT_EQ(ViewContentObject(o, mms), ViewResult::Refused) << location;
-    EXPECT_FALSE(ResolveContentLocation(mms, location)) << location;
+  const std::string outside = " is not opened: its location lies outside the received MMS directory.";
+  struct Case {
+    const char* location;
+    LocationProblem problem;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"../../etc/passwd", LocationProblem::Outside, "passwd"},
+      {"/etc/passwd", LocationProblem::Outside, "passwd"},
+      {"\\etc\\passwd", LocationProblem::Outside, "passwd"},
+      {"..\\..\\etc\\passwd", LocationProblem::Outside, "passwd"},
+      {"M1\\..\\..\\outside\\secret", LocationProblem::Outside, "secret"},
+      {"M1/../../outside/secret", LocationProblem::Outside, "secret"},
+      {"C:\\Windows\\win.ini", LocationProblem::Outside, "win.ini"},
+      {"M1\\link", LocationProblem::Outside, "link"},
+      {"M1\\dirlink\\secret", LocationProblem::Outside, "secret"},
+      {"M1\\dirlink\\nothing", LocationProblem::Outside, "nothing"},  // leaves through the link
+      {"..", LocationProblem::Outside, ".."},
+      {".", LocationProblem::Outside, "."},
+      {"M1\\missing.jpg", LocationProblem::Missing, "missing.jpg"},
+      {"M9\\x.jpg", LocationProblem::Missing, "x.jpg"},
+      {"M1\\dangling", LocationProblem::Missing, "dangling"},
+  };
+  for (const Case& c : cases) {
+    LocationProblem problem = LocationProblem::None;
+    EXPECT_FALSE(ResolveContentLocation(mms, c.location, &problem)) << c.location;
+    EXPECT_EQ(problem, c.problem) << c.location;
+    port.shown.clear();
+    ContentObject o = MakeContentObject(std::string(c.location) + ";text/plain");
+    ViewResult expected =
+        c.problem == LocationProblem::Missing ? ViewResult::Missing : ViewResult::Outside;
+    EXPECT_EQ(ViewContentObject(o, mms), expected) << c.location;
+    ASSERT_EQ(port.shown.size(), 1u) << c.location;
+    std::string text = std::string(c.box) +
+                       (c.problem == LocationProblem::Missing ? " does not exist." : outside);
+    EXPECT_EQ(port.shown[0].text, text);
+    EXPECT_EQ(port.shown[0].icon, Icon::Error);
+    EXPECT_EQ(port.shown[0].title, kProductTitle);
+    EXPECT_TRUE(port.shown[0].owned);
   }
   EXPECT_TRUE(port.started.empty());
 
+  // An empty location has no name: the box names the location, which is empty too.
+  LocationProblem problem = LocationProblem::None;
+  EXPECT_FALSE(ResolveContentLocation(mms, "", &problem));
+  EXPECT_EQ(problem, LocationProblem::Outside);
+
+  // No store directory at all: nothing in it exists.
+  EXPECT_FALSE(ResolveContentLocation(root / "nostore/", "M1\\image.jpg", &problem));
+  EXPECT_EQ(problem, LocationProblem::Missing);
+
   // Inside the store, ".." steps and links that stay inside are fine.
-  EXPECT_EQ(ResolveContentLocation(mms, "M1\\..\\M1\\.\\image.jpg"), mms + "M1/image.jpg");
+  EXPECT_EQ(ResolveContentLocation(mms, "M1\\..\\M1\\.\\image.jpg", &problem), mms + "M1/image.jpg");
+  EXPECT_EQ(problem, LocationProblem::None);
   EXPECT_EQ(ResolveContentLocation(mms, "M1//inner"), mms + "M1/inner");
+  EXPECT_EQ(LocationProblemText("a", LocationProblem::None), "");
 }
 
 TEST(ContentObject, NameTypeAndPath) {
   ContentObject o = MakeContentObject("dir\\sub\\a.gif;image/gif;name=a.gif");
   EXPECT_EQ(o.text, "a.gif (image/gif)\tdir\\sub\\a.gif");
   EXPECT_EQ(o.location, "dir\\sub\\a.gif");
+  EXPECT_EQ(o.name, "a.gif");
   EXPECT_EQ(MakeContentObject("noslash").text, "noslash\tnoslash");
   EXPECT_EQ(MakeContentObject("x;").text, "x\tx");
   std::string longType(200, 't');

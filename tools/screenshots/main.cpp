@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
 
   std::vector<vyk::shots::Shot> shots = vyk::shots::ShellShots();
   for (vyk::shots::Shot& s : vyk::shots::ModemShots()) shots.push_back(std::move(s));
+  for (vyk::shots::Shot& s : vyk::shots::UsersShots()) shots.push_back(std::move(s));
+  for (vyk::shots::Shot& shot : vyk::shots::ViewShots()) shots.push_back(std::move(shot));
   int failed = 0;
   for (const vyk::shots::Shot& shot : shots) {
     if (!wanted.isEmpty() && !wanted.contains(shot.name)) continue;

@@ -18,6 +18,8 @@ struct Shot {
 
 std::vector<Shot> ShellShots();
 std::vector<Shot> ModemShots();
+std::vector<Shot> UsersShots();
+std::vector<Shot> ViewShots();
 
 // The demo data directory's path (ends in '/').
 const std::string& DataDir();

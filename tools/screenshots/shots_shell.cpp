@@ -9,9 +9,46 @@
 #include "app/page_catalog.h"
 #include "app/setup_wizard.h"
 #include "monitor/counter_chart.h"
+#include "monitor/event_log_window.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
 #include "shots.h"
 
 namespace vyk::shots {
+
+namespace {
+// A journal directory with a few of the gateway's entries among others, written by
+// systemd's own journal writer.
+std::string DemoJournal() {
+  std::string dir = DataDir() + "journal/";
+  std::filesystem::create_directories(dir);
+  FILE* p = ::popen(("/lib/systemd/systemd-journal-remote --output=" + dir + "demo.journal - 2>/dev/null").c_str(), "w");
+  if (!p) return dir;
+  struct E { int prio; const char* id; const char* text; } entries[] = {
+      {6, "VykSMS", "VykSMS service started"},
+      {6, "VykSMS", "Modem usb-Demo_GSM_Modem_0001-if00-port0 initialised, signal 21"},
+      {6, "cron", "session opened"},
+      {4, "VykSMS", "Message TEST1A07.REQ to +15551230107 retried: +CMS ERROR: 332"},
+      {6, "VykSMS", "Message TEST1A07.REQ sent"},
+      {3, "VykSMS", "Web interface: port 8800 already in use"},
+      {6, "VykSMS", "Received SMS from +15559870001"},
+  };
+  long long t = std::time(nullptr) - 3600;
+  int seq = 0;
+  for (const E& e : entries) {
+    t += 420;
+    ++seq;
+    std::fprintf(p, "__CURSOR=s=0;i=%d\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%d\n"
+                    "_BOOT_ID=0123456789abcdef0123456789abcdef\nSYSLOG_IDENTIFIER=%s\nPRIORITY=%d\nMESSAGE=%s\n\n",
+                 seq, t, seq, e.id, e.prio, e.text);
+  }
+  ::pclose(p);
+  return dir;
+}
+}  // namespace
 
 std::vector<Shot> ShellShots() {
   auto sheetOn = [](const char* tab) {
@@ -36,6 +73,12 @@ std::vector<Shot> ShellShots() {
        sheetOn("Status")},
       {"main-sheet-debug-logs", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
        sheetOn("Debug Logs")},
+      {"event-log",
+       [] {
+         return static_cast<QWidget*>(
+             new ui::EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
+       },
+       nullptr},
       {"counter-chart", [] { return static_cast<QWidget*>(ui::MakeCounterChart(nullptr)); }, nullptr},
   };
 }

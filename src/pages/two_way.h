@@ -1,0 +1,75 @@
+// The 2-Way page's settings: received SMS and MMS processing, routing to a local user, the
+// command character set and MMS routing, with the lists the page offers and its leave checks.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyk::pages {
+
+inline constexpr const char* kMm7RouteName = "vyksmslitemm7";
+inline constexpr const char* kDefaultCharset = "(default)";
+inline constexpr const char* kSelectLocalUser = "Please select a local user account to receive messages";
+inline constexpr const char* kMm7NotConfigured = "MM7 Settings must be configured";
+
+// The current modem: the first 249 characters of Modem1.
+std::string CurrentModemName();
+// The SMSGW.INI section of a connection: "Modem - " before a name that is not an SMPP,
+// HTTP, CIMD or UCP connection; "[" and "]" written as "\x5B" and "\x5D".
+std::string ConnectionSectionName(std::string_view name);
+
+// The character sets offered, "(default)" first.
+const std::vector<std::string>& CharacterSets();
+// Index of the entry equal to `name` ignoring case; 0 ("(default)") when none.
+int CharsetIndex(std::string_view name);
+
+// The names of the users with SMPP login, sorted ignoring case; nothing when the user file
+// cannot be opened (read only).
+std::optional<std::vector<std::string>> ReadSmppUsers();
+
+struct TwoWaySettings {
+  bool receiveSms = false;
+  bool receiveMms = false;     // counts only when received SMS are processed
+  std::string charset;         // ReceiveSMSCharset, default "utf-8"
+  std::string routeLocal;      // of the modem's section
+  bool mm7Routing = false;     // MMSRouting is the MM7 route
+  std::vector<std::string> commands;
+};
+// Reads the settings; the modem's keys only when `modemName` is not empty.
+TwoWaySettings ReadTwoWay(const std::string& modemName);
+
+struct TwoWayChoices {
+  bool receiveSms = false;
+  bool receiveMms = false;
+  std::string routeLocal;  // empty: the key is removed
+  std::string charset;     // "(default)": the key is removed
+  bool mm7Routing = false;
+  std::vector<std::string> commands;
+};
+// Writes in the page's order: ReceiveSMS, ReceiveMMS ("Yes" only with SMS on), RouteLocal,
+// the command keys, ReceiveSMSCharset, MMSRouting. False when a write failed.
+bool WriteTwoWay(const TwoWayChoices& choices, const std::string& modemName);
+
+// `Server` of the MM7 route's VASP.INI is set.
+bool Mm7RouteConfigured();
+
+// The page's list of local users: "" first, then names sorted ignoring case.
+class LocalUserList {
+ public:
+  // Fills from the user file; false (list left empty) when it cannot be opened.
+  bool Fill();
+  // Adds the users with SMPP login not yet listed (compared ignoring case); names are never
+  // removed. False when the user file cannot be opened (list unchanged).
+  bool TopUp();
+  const std::vector<std::string>& Names() const { return names_; }
+  // Position of the name ignoring case, -1 none.
+  int Find(std::string_view name) const;
+
+ private:
+  void InsertSorted(const std::string& name);
+  std::vector<std::string> names_;
+};
+
+}  // namespace vyk::pages

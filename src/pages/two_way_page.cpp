@@ -1,0 +1,334 @@
+#include "pages/two_way_page.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "interaction/interaction.h"
+#include "pages/command_editor.h"
+#include "pages/mm7_dialog.h"
+#include "sheet/change_protocol.h"
+
+namespace vyk::ui {
+
+namespace {
+
+TwoWayPage::ListOpener& ListOpenerSlot() {
+  static TwoWayPage::ListOpener opener;
+  return opener;
+}
+
+QPushButton* Button(QWidget* parent, const char* text, const char* name) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+void ShowOwnedError(const char* text) {
+  Message m;
+  m.text = text;
+  m.icon = Icon::Error;
+  m.owned = true;
+  Ui().Show(m);
+}
+
+}  // namespace
+
+CommandTableModel::CommandTableModel(const pages::CommandTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {}
+
+int CommandTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : table_.Size(); }
+int CommandTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant CommandTableModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= table_.Size()) return {};
+  std::string_view entry = table_.At(index.row());
+  for (int column = 0; column < index.column(); ++column) {
+    std::size_t tab = entry.find('\t');
+    if (tab == std::string_view::npos) return QString();
+    entry.remove_prefix(tab + 1);
+  }
+  if (index.column() < 2) entry = entry.substr(0, entry.find('\t'));
+  return QString::fromUtf8(entry.data(), static_cast<int>(entry.size()));
+}
+
+void CommandTableModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void TwoWayPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move(opener); }
+
+TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("DIALOG_RECV", parent) {
+  receiveSms_ = new QCheckBox("Process received SMS Messages", this);
+  receiveSms_->setObjectName("receiveSms");
+  viewSms_ = Button(this, "View", "viewSms");
+  routeLocal_ = new QRadioButton("Route SMS to local user", this);
+  routeLocal_->setObjectName("routeLocal");
+  userList_ = new QComboBox(this);
+  userList_->setObjectName("userList");
+  userList_->setMinimumContentsLength(20);
+  useCommands_ = new QRadioButton("Use 2-way command processor", this);
+  useCommands_->setObjectName("useCommands");
+  auto* smsGroup = new QButtonGroup(this);
+  smsGroup->addButton(routeLocal_);
+  smsGroup->addButton(useCommands_);
+
+  tableLabel_ = new QLabel("Received SMS Command Table", this);
+  tableLabel_->setObjectName("tableLabel");
+  model_ = new CommandTableModel(table_, this);
+  commands_ = new QTableView(this);
+  commands_->setObjectName("commandTable");
+  commands_->setModel(model_);
+  commands_->horizontalHeader()->hide();
+  commands_->verticalHeader()->hide();
+  commands_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  commands_->setSelectionMode(QAbstractItemView::SingleSelection);
+  commands_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  commands_->setShowGrid(false);
+  commands_->setWordWrap(false);
+  commands_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  commands_->verticalHeader()->setDefaultSectionSize(commands_->fontMetrics().height() + 4);
+  {
+    // Columns where the list's tab stops stood (50 and 300 dialog units), 1500 pixels in all.
+    int unit = commands_->fontMetrics().averageCharWidth();
+    int first = unit * 50 / 4, second = unit * 250 / 4;
+    commands_->setColumnWidth(0, first);
+    commands_->setColumnWidth(1, second);
+    commands_->setColumnWidth(2, std::max(unit * 6, 1500 - first - second));
+  }
+  add_ = Button(this, "&Add", "add");
+  edit_ = Button(this, "&Edit", "edit");
+  remove_ = Button(this, "&Remove", "remove");
+  charsetLabel_ = new QLabel("Command Character Set:", this);
+  charsetLabel_->setObjectName("charsetLabel");
+  charset_ = new QComboBox(this);
+  charset_->setObjectName("charset");
+  charsetLabel_->setBuddy(charset_);
+  for (const std::string& name : pages::CharacterSets()) charset_->addItem(QString::fromStdString(name));
+
+  receiveMms_ = new QCheckBox("Process received MMS Messages", this);
+  receiveMms_->setObjectName("receiveMms");
+  mmsIn_ = new QRadioButton("Receive to MMS-IN Directory", this);
+  mmsIn_->setObjectName("mmsIn");
+  viewMms_ = Button(this, "View", "viewMms");
+  mm7_ = new QRadioButton("Route via MM7 or PHP Upload", this);
+  mm7_->setObjectName("mm7Route");
+  configure_ = Button(this, "Configure", "configure");
+  auto* mmsGroup = new QButtonGroup(this);
+  mmsGroup->addButton(mmsIn_);
+  mmsGroup->addButton(mm7_);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* smsRow = new QHBoxLayout();
+  smsRow->addWidget(receiveSms_);
+  smsRow->addStretch();
+  smsRow->addWidget(viewSms_);
+  layout->addLayout(smsRow);
+  auto* sms = new QGridLayout();
+  sms->setContentsMargins(20, 0, 0, 0);
+  sms->addWidget(routeLocal_, 0, 0);
+  sms->addWidget(userList_, 0, 1, Qt::AlignLeft);
+  sms->addWidget(useCommands_, 1, 0, 1, 2);
+  sms->setColumnStretch(1, 1);
+  layout->addLayout(sms);
+  auto* table = new QGridLayout();
+  table->setContentsMargins(40, 0, 0, 0);
+  table->addWidget(tableLabel_, 0, 0);
+  table->addWidget(commands_, 1, 0, 4, 1);
+  table->addWidget(add_, 1, 1);
+  table->addWidget(edit_, 2, 1);
+  table->addWidget(remove_, 3, 1);
+  table->setRowStretch(4, 1);
+  auto* charsetRow = new QHBoxLayout();
+  charsetRow->addWidget(charsetLabel_);
+  charsetRow->addWidget(charset_);
+  charsetRow->addStretch();
+  table->addLayout(charsetRow, 5, 0, 1, 2);
+  layout->addLayout(table, 1);
+  layout->addWidget(receiveMms_);
+  auto* mms = new QGridLayout();
+  mms->setContentsMargins(20, 0, 0, 0);
+  mms->addWidget(mmsIn_, 0, 0);
+  mms->addWidget(viewMms_, 0, 1);
+  mms->addWidget(mm7_, 1, 0);
+  mms->addWidget(configure_, 1, 1);
+  mms->setColumnStretch(0, 1);
+  layout->addLayout(mms);
+
+  QWidget* order[] = {receiveSms_, viewSms_, routeLocal_, userList_, useCommands_, commands_, add_, edit_,
+                      remove_,     charset_, receiveMms_, mmsIn_,    viewMms_,     mm7_,      configure_};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  auto clicked = [this] {
+    NoteEdit();
+    UpdateEnabling();
+  };
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{receiveSms_, routeLocal_, useCommands_,
+                                                                    receiveMms_, mmsIn_, mm7_})
+    connect(b, &QAbstractButton::clicked, this, clicked);
+  connect(userList_, &QComboBox::activated, this, [this] { NoteEdit(); });
+  connect(charset_, &QComboBox::activated, this, [this] { NoteEdit(); });
+  connect(add_, &QPushButton::clicked, this, &TwoWayPage::AddClicked);
+  connect(edit_, &QPushButton::clicked, this, &TwoWayPage::EditClicked);
+  connect(remove_, &QPushButton::clicked, this, &TwoWayPage::RemoveClicked);
+  connect(configure_, &QPushButton::clicked, this, &TwoWayPage::ConfigureClicked);
+  connect(viewSms_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedSms); });
+  connect(viewMms_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedMms); });
+}
+
+void TwoWayPage::Initialise() {
+  initialising_ = true;
+  modemName_ = pages::CurrentModemName();
+  pages::TwoWaySettings s = pages::ReadTwoWay(modemName_);
+  receiveSms_->setChecked(s.receiveSms);
+  users_.Fill();
+  FillUserCombo();
+  if (!modemName_.empty()) {
+    int at = s.routeLocal.empty() ? -1 : users_.Find(s.routeLocal);
+    if (at > 0) {
+      userList_->setCurrentIndex(at);
+      routeLocal_->setChecked(true);
+      receiveSms_->setChecked(true);
+    }
+    if (s.mm7Routing) mm7_->setChecked(true);
+  }
+  if (!routeLocal_->isChecked()) useCommands_->setChecked(true);
+  if (!mm7_->isChecked()) mmsIn_->setChecked(true);
+  charset_->setCurrentIndex(pages::CharsetIndex(s.charset));
+  table_.Clear();
+  for (std::string& entry : s.commands) table_.Insert(std::move(entry));
+  model_->Reset();
+  SelectCommand(table_.Size() > 0 ? 0 : -1);
+  if (receiveSms_->isChecked()) receiveMms_->setChecked(s.receiveMms);
+  UpdateEnabling();
+  initialising_ = false;
+}
+
+void TwoWayPage::FillUserCombo() {
+  QString selected = userList_->currentIndex() > 0 ? userList_->currentText() : QString();
+  userList_->clear();
+  for (const std::string& name : users_.Names()) userList_->addItem(QString::fromStdString(name));
+  if (!selected.isEmpty()) userList_->setCurrentIndex(users_.Find(selected.toStdString()));
+  else if (userList_->count() > 0) userList_->setCurrentIndex(0);
+}
+
+void TwoWayPage::UpdateEnabling() {
+  bool sms = receiveSms_->isChecked();
+  bool mms = sms && receiveMms_->isChecked();
+  routeLocal_->setEnabled(sms);
+  useCommands_->setEnabled(sms);
+  userList_->setEnabled(sms && routeLocal_->isChecked());
+  bool commands = sms && useCommands_->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{tableLabel_, commands_, add_, edit_, remove_, charsetLabel_, charset_})
+    w->setEnabled(commands);
+  receiveMms_->setEnabled(sms);
+  mmsIn_->setEnabled(mms);
+  mm7_->setEnabled(mms);
+  configure_->setEnabled(mms && mm7_->isChecked());
+  bool opener = static_cast<bool>(ListOpenerSlot());
+  viewSms_->setEnabled(opener);
+  viewMms_->setEnabled(opener);
+}
+
+void TwoWayPage::SetActive() {
+  if (users_.TopUp()) FillUserCombo();
+  UpdateEnabling();
+}
+
+bool TwoWayPage::KillActive() {
+  if (!receiveSms_->isChecked()) return true;
+  if (routeLocal_->isChecked() && userList_->currentIndex() <= 0) {
+    ShowOwnedError(pages::kSelectLocalUser);
+    userList_->setFocus();
+    return false;
+  }
+  if (receiveMms_->isChecked() && mm7_->isChecked() && !pages::Mm7RouteConfigured()) {
+    ShowOwnedError(pages::kMm7NotConfigured);
+    configure_->setFocus();
+    return false;
+  }
+  return true;
+}
+
+bool TwoWayPage::Apply() {
+  pages::TwoWayChoices c;
+  c.receiveSms = receiveSms_->isChecked();
+  c.receiveMms = receiveMms_->isChecked();
+  if (routeLocal_->isChecked() && userList_->currentIndex() > 0) c.routeLocal = userList_->currentText().toStdString();
+  c.charset = charset_->currentText().toStdString();
+  c.mm7Routing = mm7_->isChecked();
+  c.commands = table_.Entries();
+  if (!pages::WriteTwoWay(c, modemName_)) {
+    ShowError("The 2-way settings could not be saved: SMSGW.INI is not writable.");
+    return false;
+  }
+  app::AppliedSettingsPage();
+  return true;
+}
+
+bool TwoWayPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+
+int TwoWayPage::SelectedCommand() const {
+  QModelIndexList rows = commands_->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void TwoWayPage::SelectCommand(int index) {
+  commands_->clearSelection();
+  if (index < 0 || index >= table_.Size()) return;
+  commands_->selectRow(index);
+  commands_->scrollTo(model_->index(index, 0));
+}
+
+bool TwoWayPage::RunEditor(std::string& entry) {
+  CommandEditor editor(entry, this);
+  if (editor.exec() != QDialog::Accepted) return false;
+  entry = editor.Entry();
+  return true;
+}
+
+void TwoWayPage::AddClicked() {
+  int at = pages::AddCommand(table_, [this](std::string& e) { return RunEditor(e); });
+  if (at < 0) return;
+  model_->Reset();
+  SelectCommand(at);
+  NoteEdit();
+}
+
+void TwoWayPage::EditClicked() {
+  int at = pages::EditCommand(table_, SelectedCommand(), [this](std::string& e) { return RunEditor(e); });
+  if (at < 0) return;
+  model_->Reset();
+  SelectCommand(at);
+  NoteEdit();
+}
+
+void TwoWayPage::RemoveClicked() {
+  int index = SelectedCommand();
+  if (index < 0) return;
+  int next = pages::RemoveCommand(table_, index);
+  model_->Reset();
+  SelectCommand(next);
+  NoteEdit();
+}
+
+void TwoWayPage::ConfigureClicked() {
+  Mm7Dialog dialog(this);
+  dialog.exec();
+}
+
+void TwoWayPage::OpenList(store::ListKind kind) {
+  if (ListOpenerSlot()) ListOpenerSlot()(kind, this);
+}
+
+}  // namespace vyk::ui

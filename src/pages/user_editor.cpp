@@ -1,0 +1,139 @@
+#include "pages/user_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "interaction/interaction.h"
+
+namespace vyk::ui {
+
+namespace {
+
+QLineEdit* Edit(QWidget* parent, const char* name, int limit) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  if (limit > 0) e->setMaxLength(limit);
+  return e;
+}
+
+QCheckBox* Check(QWidget* parent, const char* text, const char* name) {
+  auto* c = new QCheckBox(text, parent);
+  c->setObjectName(name);
+  return c;
+}
+
+}  // namespace
+
+UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* parent)
+    : QDialog(parent), record_(record), handle_(handle) {
+  setObjectName("DIALOG_USERINFO");
+  setWindowTitle("Edit User");
+
+  name_ = Edit(this, "userName", pages::kUserNameLimit);
+  password_ = Edit(this, "password", pages::kPasswordLimit);
+  password_->setEchoMode(QLineEdit::Password);
+  fullName_ = Edit(this, "fullName", pages::kFullNameLimit);
+  web_ = Check(this, "Enable Web Login for this user", "webLogin");
+  webMenuLabel_ = new QLabel("Web Menu Options:", this);
+  webMenuLabel_->setObjectName("webMenuLabel");
+  webMenu_ = new QComboBox(this);
+  webMenu_->setObjectName("webMenu");
+  smpp_ = Check(this, "Enable SMPP Login for this user", "smppLogin");
+  route_ = Check(this, "Route received messages to user via SMPP", "route");
+  addressesLabel_ = new QLabel("Recipient address(es) to route to this user:", this);
+  addressesLabel_->setObjectName("addressesLabel");
+  addresses_ = Edit(this, "addresses", 0);
+  mm7_ = Check(this, "Enable MM7/EAIF Login for this user", "mm7Login");
+  allowed_ = Edit(this, "allowedAddresses", pages::kAllowedAddressesLimit);
+
+  auto* form = new QFormLayout();
+  form->addRow("User Name:", name_);
+  form->addRow("Password:", password_);
+  form->addRow("Full Name:", fullName_);
+  form->addRow(web_);
+  webMenuLabel_->setBuddy(webMenu_);
+  form->addRow(webMenuLabel_, webMenu_);
+  form->addRow(smpp_);
+  form->addRow(route_);
+  form->addRow(addressesLabel_);
+  form->addRow(addresses_);
+  form->addRow(mm7_);
+  form->addRow("Restrict to IP Address(es):", allowed_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("IDOK");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("IDCANCEL");
+  connect(buttons, &QDialogButtonBox::accepted, this, &UserEditor::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &UserEditor::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  setTabOrder(name_, password_);
+  setTabOrder(password_, fullName_);
+  setTabOrder(fullName_, web_);
+  setTabOrder(web_, webMenu_);
+  setTabOrder(webMenu_, smpp_);
+  setTabOrder(smpp_, route_);
+  setTabOrder(route_, addresses_);
+  setTabOrder(addresses_, mm7_);
+  setTabOrder(mm7_, allowed_);
+
+  pages::UserEditorFields f = pages::LoadUserEditor(record);
+  name_->setText(QString::fromStdString(f.name));
+  password_->setText(QString::fromStdString(f.password));
+  fullName_->setText(QString::fromStdString(f.fullName));
+  web_->setChecked(f.webLogin);
+  smpp_->setChecked(f.smppLogin);
+  mm7_->setChecked(f.mm7Login);
+  route_->setChecked(f.route);
+  addresses_->setText(QString::fromStdString(f.routeAddresses));
+  allowed_->setText(QString::fromStdString(f.allowedAddresses));
+  for (const char* option : pages::kWebMenuOptions) webMenu_->addItem(option);
+  webMenu_->setCurrentIndex(f.webMenuIndex);
+  UpdateEnabling();
+
+  connect(web_, &QCheckBox::toggled, this, &UserEditor::UpdateEnabling);
+  connect(smpp_, &QCheckBox::toggled, this, &UserEditor::UpdateEnabling);
+  connect(route_, &QCheckBox::toggled, this, &UserEditor::UpdateEnabling);
+}
+
+void UserEditor::UpdateEnabling() {
+  webMenuLabel_->setEnabled(web_->isChecked());
+  webMenu_->setEnabled(web_->isChecked());
+  bool smpp = smpp_->isChecked();
+  route_->setEnabled(smpp);
+  addressesLabel_->setEnabled(smpp && route_->isChecked());
+  addresses_->setEnabled(smpp && route_->isChecked());
+}
+
+void UserEditor::accept() {
+  pages::UserEditorFields f;
+  f.name = name_->text().toStdString();
+  f.password = password_->text().toStdString();
+  f.fullName = fullName_->text().toStdString();
+  f.webLogin = web_->isChecked();
+  f.webMenuIndex = webMenu_->currentIndex();
+  f.smppLogin = smpp_->isChecked();
+  f.route = route_->isChecked();
+  f.routeAddresses = addresses_->text().toStdString();
+  f.mm7Login = mm7_->isChecked();
+  f.allowedAddresses = allowed_->text().toStdString();
+  pages::UserEditorOutcome outcome = pages::CommitUserEditor(f, handle_, record_);
+  if (!outcome.ok) {
+    Message m;
+    m.text = outcome.message;
+    m.icon = Icon::Error;
+    m.owned = true;
+    Ui().Show(m);
+    name_->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
+
+}  // namespace vyk::ui

@@ -1,0 +1,135 @@
+// The MM7 receiver dialog: OK tests the server on a worker thread and writes the route file
+// only after the test passed; a failed test keeps the dialog open and writes nothing.
+#include "pages/mm7_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "config/fileops.h"
+#include "config/profile.h"
+#include "loopback.h"
+#include "pages/mm7_connect.h"
+#include "pages/mm7_settings.h"
+#include "support/process_data_dir.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+#include "ui_support.h"
+
+namespace vyk::ui {
+namespace {
+
+using test::Find;
+
+class Mm7DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::unlink(pages::Mm7RouteIniPath().c_str()); }
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+};
+
+TEST_F(Mm7DialogTest, ListsInOrderWithTheDefaultsSelected) {
+  Mm7Dialog dialog;
+  EXPECT_EQ(dialog.objectName(), "DIALOG_MM7");
+  EXPECT_EQ(dialog.windowTitle(), "Configure MM7 Receiver");
+  auto* version = Find<QComboBox>(&dialog, "version");
+  auto* schema = Find<QComboBox>(&dialog, "schema");
+  auto* variation = Find<QComboBox>(&dialog, "variation");
+  EXPECT_EQ(version->count(), 18);
+  EXPECT_EQ(version->itemText(0), "5.2.0");
+  EXPECT_EQ(version->itemText(9), "5.11.0");
+  EXPECT_EQ(version->currentText(), "5.3.0");
+  EXPECT_EQ(schema->count(), 10);
+  EXPECT_EQ(schema->currentText(), "REL-5-MM7-1-2");
+  EXPECT_EQ(variation->count(), 5);
+  EXPECT_EQ(variation->itemText(2), "Ericsson");
+  EXPECT_EQ(variation->currentText(), "None - Use Standard MM7");
+  EXPECT_EQ(Find<QLineEdit>(&dialog, "password")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
+  Mm7Dialog dialog;
+  dialog.show();
+  auto* server = Find<QLineEdit>(&dialog, "server");
+  auto* ok = Find<QPushButton>(&dialog, "IDOK");
+  ok->click();
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Please define a URL for connecting to the server"});
+  EXPECT_EQ(port.messages[0].icon, Icon::Error);
+
+  int closedPort;
+  {
+    test::Listener gone;
+    closedPort = gone.port();
+  }
+  server->setText(QString("http://127.0.0.1:%1/mm7").arg(closedPort));
+  ok->click();
+  EXPECT_EQ(port.Texts().back(), "Unable to connect to server 127.0.0.1:" + std::to_string(closedPort));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(config::FileExists(pages::Mm7RouteIniPath()));
+
+  test::PlainServer peer(test::PlainPeer::kSilent);
+  const QString address = QString("http://127.0.0.1:%1/mm7/in").arg(peer.port());
+  server->setText(address);
+  Find<QComboBox>(&dialog, "variation")->setCurrentText("Ericsson");
+  Find<QCheckBox>(&dialog, "stripWhiteSpace")->setChecked(true);
+  ok->click();
+  EXPECT_EQ(port.messages.size(), 2u);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  const std::string ini = pages::Mm7RouteIniPath();
+  EXPECT_EQ(config::ReadProfileString(ini, "VASP", "Server"), address.toStdString());
+  EXPECT_EQ(config::ReadProfileString(ini, "VASP", "Protocol"), "EricssonMM7");
+  EXPECT_EQ(config::ReadProfileString(ini, "VASP", "mm7DeliverReq"), "Yes");
+  EXPECT_EQ(config::ReadProfileString(ini, "VASP", "StripWhiteSpace"), "Yes");
+
+  // Opened again, the dialog shows what was stored.
+  Mm7Dialog again;
+  EXPECT_EQ(Find<QLineEdit>(&again, "server")->text(), address);
+  EXPECT_EQ(Find<QComboBox>(&again, "variation")->currentText(), "Ericsson");
+}
+
+TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
+  // A listener whose accept queue is full: connection requests get no answer.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(f);
+  }
+  ::usleep(100000);
+
+  Mm7Dialog dialog;
+  dialog.show();
+  Find<QLineEdit>(&dialog, "server")->setText(QString("http://127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+  int ticks = 0;
+  QTimer painter;
+  QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
+  painter.start(20);
+  pages::SetConnectTimeoutForTests(600);
+  Find<QPushButton>(&dialog, "IDOK")->click();
+  pages::SetConnectTimeoutForTests(0);
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Unable to connect to server 127.0.0.1:" +
+                                                   std::to_string(ntohs(addr.sin_port))});
+  EXPECT_GE(ticks, 10) << "the event loop ran during the test";
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(config::FileExists(pages::Mm7RouteIniPath()));
+  for (int f : fillers) ::close(f);
+  ::close(listener);
+}
+
+}  // namespace
+}  // namespace vyk::ui
