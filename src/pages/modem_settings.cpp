@@ -23,7 +23,7 @@ constexpr std::string_view kStandardPrefix = "Modem: ";
 constexpr std::string_view kPinPrefix = "PIN=";
 
 std::mutex g_modemMutex;
-std::optional<std::string> g_currentModem;  // read from Modem1 when first asked for
+std::optional<std::string> g_currentModem;  // set by the Modem page and the wizard
 
 std::string Read(const std::string& file, std::string_view section, const char* key) {
   return config::ReadProfileString(file, section, key, {}, keys::kPageValueCapacity);
@@ -72,9 +72,15 @@ std::string ConnectionSectionName(std::string_view connection) {
 }
 
 std::string CurrentModemName() {
-  std::lock_guard<std::mutex> lock(g_modemMutex);
-  if (!g_currentModem) g_currentModem = ReadModemName().substr(0, keys::kSelectedModemLength);
-  return *g_currentModem;
+  {
+    std::lock_guard<std::mutex> lock(g_modemMutex);
+    if (g_currentModem) return *g_currentModem;
+  }
+  // Until the Modem page or the wizard names one: Modem1 as start-up reads it.
+  std::string modem = config::ReadProfileString(config::GatewayIniPath(), keys::kSectionGateway,
+                                                keys::kModem1, {}, keys::kModem1Capacity);
+  if (modem.size() > keys::kSelectedModemLength) modem.resize(keys::kSelectedModemLength);
+  return modem;
 }
 
 void SetCurrentModemName(std::string_view name) {

@@ -18,8 +18,9 @@ std::string ConnectionSectionName(std::string_view connection);
 // True for a Modem1 value naming a connection that is no modem (the four prefixes above).
 bool IsNonModemName(std::string_view name);
 
-// The current modem name, kept for the whole run: read from Modem1 at start-up and updated
-// by the Modem page and the wizard's Select Modem step (at most 249 characters).
+// The current modem name, kept for the whole run once the Modem page or the wizard's Select
+// Modem step has named one (the Modem page names none for a non-modem connection); until
+// then the first 249 characters of Modem1.
 std::string CurrentModemName();
 void SetCurrentModemName(std::string_view name);
 // [SMSGW] Modem1 as the Modem page reads it: a non-modem connection reads as empty.
