@@ -6,6 +6,7 @@
 #include "pages/modem_page.h"
 #include "pages/modem_select.h"
 #include "pages/server_page.h"
+#include "pages/test_message_page.h"
 #include "pages/two_way_page.h"
 #include "pages/users_page.h"
 
@@ -18,6 +19,7 @@ std::vector<SheetPageEntry> MainSheetPages() {
       {"DIALOG_SERVER", "Server", [](QWidget* p) -> SheetPage* { return new ServerPage(p); }},
       {"DIALOG_SMSUSERS", "Users", [](QWidget* p) -> SheetPage* { return new UsersPage(p); }},
       {"DIALOG_RECV", "2-Way", [](QWidget* p) -> SheetPage* { return new TwoWayPage(p); }},
+      {"DIALOG_TESTMSG", "Test Message", [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }},
       {"DIALOG_DEBUGLOGS", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };
@@ -33,6 +35,8 @@ std::vector<WizardPageEntry> WizardPages() {
        [](QWidget* p) -> SheetPage* { return new ServerPage(p); }, nullptr},
       {"DIALOG_WIZCOMPLETE", "VykSMS Lite Setup Wizard:  Configuration Complete", nullptr,
        [] { return new WizardCompletePage(); }},
+      {"DIALOG_TESTMSG", "VykSMS Lite Setup Wizard:  Send Test Message",
+       [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }, nullptr},
   };
 }
 

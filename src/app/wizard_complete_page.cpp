@@ -27,8 +27,15 @@ WizardCompletePage::WizardCompletePage() {
   layout->addWidget(yes_);
   layout->addWidget(no_);
   layout->addStretch();
-  connect(yes_, &QRadioButton::toggled, this, &QWizardPage::completeChanged);
-  connect(no_, &QRadioButton::toggled, this, &QWizardPage::completeChanged);
+  // The wizard takes Next or Finish from nextId() only when a page becomes current; a
+  // choice made on the page is passed on by marking it final (or not), which has the
+  // wizard look at nextId() again.
+  auto choose = [this] {
+    setFinalPage(no_->isChecked());
+    emit completeChanged();
+  };
+  connect(yes_, &QRadioButton::toggled, this, choose);
+  connect(no_, &QRadioButton::toggled, this, choose);
 }
 
 bool WizardCompletePage::isComplete() const { return yes_->isChecked() || no_->isChecked(); }

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   for (vyk::shots::Shot& s : vyk::shots::ModemShots()) shots.push_back(std::move(s));
   for (vyk::shots::Shot& s : vyk::shots::UsersShots()) shots.push_back(std::move(s));
   for (vyk::shots::Shot& shot : vyk::shots::ViewShots()) shots.push_back(std::move(shot));
+  for (auto& s : vyk::shots::TestMessageShots()) shots.push_back(std::move(s));
   int failed = 0;
   for (const vyk::shots::Shot& shot : shots) {
     if (!wanted.isEmpty() && !wanted.contains(shot.name)) continue;

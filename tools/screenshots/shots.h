@@ -20,6 +20,7 @@ std::vector<Shot> ShellShots();
 std::vector<Shot> ModemShots();
 std::vector<Shot> UsersShots();
 std::vector<Shot> ViewShots();
+std::vector<Shot> TestMessageShots();
 
 // The demo data directory's path (ends in '/').
 const std::string& DataDir();

@@ -1,0 +1,196 @@
+#include "pages/test_message_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "interaction/interaction.h"
+#include "interaction/long_operation.h"
+
+namespace vyk::ui {
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* text, int id) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString("id%1").arg(id));
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* StatusLabel(QWidget* parent, int id) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString("id%1").arg(id));
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  l->setMinimumHeight(l->fontMetrics().lineSpacing());
+  return l;
+}
+
+void Show(QLabel* label, const std::string& text) {
+  QString t = QString::fromStdString(text);
+  t.replace("\r\n", "\n");
+  SetTextIfChanged(label, t);
+}
+
+}  // namespace
+
+TestMessagePage::TestMessagePage(QWidget* parent) : SheetPage("DIALOG_TESTMSG", parent) {
+  auto* phoneLabel = new QLabel("Phone Number:", this);
+  phone_ = new QLineEdit(this);
+  phone_->setObjectName("id102");
+  phoneLabel->setBuddy(phone_);
+  sendSms_ = Button(this, "Send Test SMS", 103);
+  sendMms_ = Button(this, "Send Test MMS", 104);
+  cancel_ = Button(this, "Cancel", 107);
+  web_ = Button(this, "Test Using Web Interface", 108);
+  smsStatus_ = StatusLabel(this, 105);
+  smsDetail_ = StatusLabel(this, 106);
+  mmsStatus_ = StatusLabel(this, 111);
+  mmsDetail_ = StatusLabel(this, 112);
+
+  // Cancel keeps its place while hidden, so the page does not jump as tests come and go.
+  QSizePolicy keep = cancel_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  cancel_->setSizePolicy(keep);
+  cancel_->hide();
+
+  auto* phoneRow = new QHBoxLayout();
+  phoneRow->addWidget(phoneLabel);
+  phoneRow->addWidget(phone_, 1);
+
+  auto* grid = new QGridLayout();
+  grid->setColumnStretch(1, 1);
+  grid->addWidget(sendSms_, 0, 0, Qt::AlignTop);
+  grid->addWidget(smsStatus_, 0, 1);
+  grid->addWidget(smsDetail_, 1, 1);
+  grid->addWidget(sendMms_, 2, 0, Qt::AlignTop);
+  grid->addWidget(mmsStatus_, 2, 1);
+  grid->addWidget(mmsDetail_, 3, 1);
+  grid->setRowMinimumHeight(1, smsDetail_->fontMetrics().lineSpacing() * 2);
+  grid->setRowMinimumHeight(3, mmsDetail_->fontMetrics().lineSpacing() * 2);
+
+  auto* cancelRow = new QHBoxLayout();
+  cancelRow->addStretch();
+  cancelRow->addWidget(cancel_);
+
+  auto* webRow = new QHBoxLayout();
+  webRow->addWidget(web_);
+  webRow->addStretch();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(phoneRow);
+  layout->addSpacing(8);
+  layout->addLayout(grid);
+  layout->addLayout(cancelRow);
+  layout->addStretch();
+  layout->addLayout(webRow);
+
+  setTabOrder(phone_, sendSms_);
+  setTabOrder(sendSms_, sendMms_);
+  setTabOrder(sendMms_, cancel_);
+  setTabOrder(cancel_, web_);
+
+  connect(phone_, &QLineEdit::textChanged, this, &TestMessagePage::PhoneEdited);
+  connect(sendSms_, &QPushButton::clicked, this, &TestMessagePage::SendSms);
+  connect(sendMms_, &QPushButton::clicked, this, &TestMessagePage::SendMms);
+  connect(cancel_, &QPushButton::clicked, this, &TestMessagePage::CancelTests);
+  connect(web_, &QPushButton::clicked, this, &TestMessagePage::TestWebInterface);
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  connect(timer_, &QTimer::timeout, this, &TestMessagePage::Tick);
+}
+
+void TestMessagePage::Initialise() {
+  timer_->start();
+  Tick();
+}
+
+void TestMessagePage::SetActive() {
+  wizardActive_ = InWizard();
+  Tick();
+}
+
+bool TestMessagePage::KillActive() {
+  wizardActive_ = false;
+  return true;
+}
+
+bool TestMessagePage::WizardBack() {
+  wizardActive_ = false;
+  return true;
+}
+
+bool TestMessagePage::WizardFinish() {
+  wizardActive_ = false;
+  return true;
+}
+
+void TestMessagePage::Tick() {
+  pages::TestMessageView v =
+      session_.Refresh(services_.query(), phone_->text().toStdString(), pages::RefreshTime::Now());
+  web_->setEnabled(v.webEnabled);
+  phone_->setEnabled(v.phoneEnabled);
+  sendSms_->setEnabled(v.smsEnabled);
+  sendMms_->setEnabled(v.mmsEnabled);
+  cancel_->setVisible(v.cancelShown);
+  Show(smsStatus_, v.smsStatus);
+  Show(smsDetail_, v.smsDetail);
+  Show(mmsStatus_, v.mmsStatus);
+  Show(mmsDetail_, v.mmsDetail);
+  if (wizardActive_ && Host()) Host()->SetWizardButtons(true, false, v.finishEnabled);
+}
+
+// Typing answers at once for both buttons; the next refresh applies the full rules.
+void TestMessagePage::PhoneEdited() {
+  bool valid = pages::IsTestPhoneNumber(phone_->text().toStdString());
+  sendSms_->setEnabled(valid);
+  sendMms_->setEnabled(valid);
+}
+
+void TestMessagePage::SendSms() {
+  std::string phone = phone_->text().toStdString();
+  if (!pages::IsTestPhoneNumber(phone)) return;
+  pages::ServiceControl services = services_;
+  RunLong([services] { pages::EnsureServiceRunning(pages::TestKind::Sms, services); });
+  session_.SubmitSms(phone, pages::TickCount());
+  Tick();
+}
+
+void TestMessagePage::SendMms() {
+  std::string phone = phone_->text().toStdString();
+  if (!pages::IsTestPhoneNumber(phone)) return;
+  pages::ServiceControl services = services_;
+  RunLong([services] { pages::EnsureServiceRunning(pages::TestKind::Mms, services); });
+  session_.SubmitMms(phone, pages::TickCount());
+  Tick();
+}
+
+void TestMessagePage::CancelTests() {
+  {
+    WaitCursor wait;
+    std::vector<std::string> sms = session_.PendingSmsFiles();
+    std::vector<std::string> mms = session_.PendingMmsFiles();
+    pages::ServiceControl services = services_;
+    RunLong(
+        [sms, mms, services] {
+          if (!sms.empty()) pages::DeleteQueueFiles(sms, services);
+          if (!mms.empty()) pages::DeleteQueueFiles(mms, services);
+        },
+        false);
+  }
+  Tick();
+}
+
+void TestMessagePage::TestWebInterface() {
+  pages::ServiceControl services = services_;
+  RunLong([services] { pages::EnsureServiceRunning(pages::TestKind::Sms, services); });
+  Ui().OpenWithSystem(pages::WebInterfaceUrl(), "./");
+}
+
+}  // namespace vyk::ui

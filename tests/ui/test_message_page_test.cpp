@@ -1,0 +1,272 @@
+// The Test Message page: its controls, the send buttons against the phone number and the
+// services' state, Cancel of a request the gateway holds, the outcome read from the log,
+// the web interface, and the wizard's Finish. The services are either as they are here
+// (not installed, so stopped) or, where the page must see them running, a double.
+#include "pages/test_message_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/page_catalog.h"
+#include "app/setup_wizard.h"
+#include "companion/directories.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+#include "test_message_support.h"
+#include "ui_support.h"
+
+namespace vyk::ui {
+namespace {
+
+using test::Find;
+namespace fs = std::filesystem;
+
+class TestMessagePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test::FreshTestMessageData();
+    page.Initialise();
+  }
+  QLineEdit* Phone() { return Find<QLineEdit>(&page, "id102"); }
+  QPushButton* Button(int id) { return Find<QPushButton>(&page, QString("id%1").arg(id)); }
+  QString Label(int id) { return Find<QLabel>(&page, QString("id%1").arg(id))->text(); }
+  // Sends a test SMS with the services running and returns its number.
+  unsigned SendSms() {
+    page.SetServiceControl(services.Control());
+    Phone()->setText("+15551234567");
+    page.Tick();
+    EXPECT_TRUE(Button(103)->isEnabled());
+    Button(103)->click();
+    EXPECT_TRUE(page.Session().Sms().pending);
+    return page.Session().Sms().number;
+  }
+
+  std::string dir;
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+  test::RunningServicesDouble services;
+  TestMessagePage page;
+};
+
+TEST_F(TestMessagePageTest, ControlsAndTheGatewayStopped) {
+  EXPECT_EQ(page.objectName(), "DIALOG_TESTMSG");
+  EXPECT_EQ(Button(103)->text(), "Send Test SMS");
+  EXPECT_EQ(Button(104)->text(), "Send Test MMS");
+  EXPECT_EQ(Button(107)->text(), "Cancel");
+  EXPECT_EQ(Button(108)->text(), "Test Using Web Interface");
+  for (int id : {105, 106, 111, 112}) EXPECT_EQ(Label(id), "") << id;
+  EXPECT_TRUE(Button(107)->isHidden());
+
+  // Not installed here, so stopped: no field, no web test, no send button, whatever the number.
+  Phone()->setText("+15551234567");
+  page.Tick();
+  EXPECT_FALSE(Phone()->isEnabled());
+  EXPECT_FALSE(Button(108)->isEnabled());
+  EXPECT_FALSE(Button(103)->isEnabled());
+  EXPECT_FALSE(Button(104)->isEnabled());
+  EXPECT_TRUE(port.messages.empty());
+}
+
+TEST_F(TestMessagePageTest, InvalidNumbersDisableBothSendButtons) {
+  page.SetServiceControl(services.Control());
+  page.Tick();
+  EXPECT_TRUE(Phone()->isEnabled());
+  EXPECT_TRUE(Button(108)->isEnabled());
+  for (const char* text : {"+", "", "555 1234", "555-1234", "+1 555", "12a"}) {
+    Phone()->setText("+15551234567");
+    ASSERT_TRUE(Button(103)->isEnabled());
+    ASSERT_TRUE(Button(104)->isEnabled());
+    Phone()->setText(text);  // at once, as typed
+    EXPECT_FALSE(Button(103)->isEnabled()) << text;
+    EXPECT_FALSE(Button(104)->isEnabled()) << text;
+    page.Tick();  // and on the refresh
+    EXPECT_FALSE(Button(103)->isEnabled()) << text;
+    EXPECT_FALSE(Button(104)->isEnabled()) << text;
+  }
+  // A valid number with the MMSC stopped: typing enables both, the refresh only SMS.
+  services.mmscRunning = false;
+  Phone()->setText("+15551234567");
+  EXPECT_TRUE(Button(104)->isEnabled());
+  page.Tick();
+  EXPECT_TRUE(Button(103)->isEnabled());
+  EXPECT_FALSE(Button(104)->isEnabled());
+}
+
+TEST_F(TestMessagePageTest, SentSmsShowsTheLastLogLineOfTheTest) {
+  unsigned n = SendSms();
+  const std::string request = test::SmsRequestPath(n);
+  EXPECT_EQ(test::ReadFile(request), "[SMS]\r\nPhoneNumber=+15551234567\r\nData=VykSMS Test Message\r\n");
+  EXPECT_EQ(Label(105), "Status:  Waiting");
+  EXPECT_FALSE(Button(103)->isEnabled());
+  EXPECT_FALSE(Phone()->isEnabled());
+  EXPECT_FALSE(Button(107)->isHidden());
+  EXPECT_EQ(services.installs + services.starts, 0);  // running already
+
+  // The gateway tries twice, then sends it.
+  test::LogSms(n, "ERROR +CMS ERROR: 500");
+  test::LogSms(n ^ 0x8000, "OK");  // another test
+  test::LogSms(n, "OK");
+  fs::remove(request);
+  page.Tick();
+  EXPECT_EQ(Label(105), "Status:  OK -- Message Sent");
+  EXPECT_EQ(Label(106), "");
+  // The controls are set before the queue is looked at: they follow on the next refresh.
+  EXPECT_FALSE(Button(107)->isHidden());
+  page.Tick();
+  EXPECT_TRUE(Button(107)->isHidden());
+  EXPECT_TRUE(Phone()->isEnabled());
+  EXPECT_TRUE(Button(103)->isEnabled());
+  EXPECT_EQ(Label(105), "Status:  OK -- Message Sent");
+  EXPECT_TRUE(port.messages.empty());
+}
+
+TEST_F(TestMessagePageTest, ALogLineWrittenAfterTheFileWentIsStillShown) {
+  unsigned n = SendSms();
+  fs::remove(test::SmsRequestPath(n));
+  page.Tick();
+  EXPECT_EQ(Label(105), "");  // gone from the queue, not logged yet
+  page.Tick();
+  EXPECT_EQ(Label(105), "");
+  test::LogSms(n, "Failed +CMS ERROR: 38");
+  page.Tick();
+  EXPECT_EQ(Label(105), "Status:  ERROR");
+  EXPECT_EQ(Label(106), "Failed +CMS ERROR: 38");
+}
+
+// The gateway holds the request: the first delete fails; the services are stopped (not
+// installed here: the offer to elevate is declined and the missing rights reported), the
+// request deleted, and the services started again a second later.
+TEST_F(TestMessagePageTest, CancelDeletesAHeldRequestAfterStoppingTheServices) {
+  unsigned n = SendSms();
+  const std::string request = test::SmsRequestPath(n);
+  test::HeldFile lock(request);
+  if (!lock.ok()) GTEST_SKIP() << "no way to hold a file here";
+  page.SetServiceControl(pages::ServiceControl{});  // the real service manager from here on
+
+  test::HookedInteraction hooked(port);
+  ScopedUi scopedHook(hooked);
+  std::vector<bool> existed;
+  hooked.before = [&](const Message&) {
+    existed.push_back(fs::exists(request));
+    lock.Release();  // stopping the gateway frees the file
+  };
+  port.Script({Answer::No, Answer::No});
+  auto begun = std::chrono::steady_clock::now();
+  Button(107)->click();
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1));
+  ASSERT_EQ(port.messages.size(), 4u);
+  EXPECT_NE(port.messages[0].text.find("Do you wish to continue?"), std::string::npos);
+  EXPECT_EQ(port.messages[1].text, "Administrator rights are required for service installation or modification.");
+  EXPECT_EQ(port.messages[2].text, port.messages[0].text);
+  EXPECT_EQ(port.messages[3].text, port.messages[1].text);
+  // Held at the stop, gone by the start.
+  EXPECT_EQ(existed, (std::vector<bool>{true, true, false, false}));
+  EXPECT_GE(port.waitCursorCount, 1);
+  EXPECT_EQ(port.waitDepth, 0);
+  // The refresh after Cancel sees it gone.
+  EXPECT_FALSE(page.Session().Sms().pending);
+  EXPECT_TRUE(page.Session().Sms().done);
+  EXPECT_EQ(Label(105), "");
+  page.Tick();
+  EXPECT_TRUE(Button(107)->isHidden());
+}
+
+TEST_F(TestMessagePageTest, CancelOfAFreeRequestLeavesTheServicesAlone) {
+  unsigned n = SendSms();
+  Button(107)->click();
+  EXPECT_FALSE(fs::exists(test::SmsRequestPath(n)));
+  EXPECT_EQ(services.stops + services.starts, 0);
+  EXPECT_FALSE(page.Session().Sms().pending);
+  page.Tick();
+  EXPECT_TRUE(Button(107)->isHidden());
+}
+
+TEST_F(TestMessagePageTest, MmsNeedsTheTemplateBesideTheConsole) {
+  const std::string templatePath = companion::RealProgramDirectory() + "MMSTEST.MMS";
+  fs::remove(templatePath);
+  page.SetServiceControl(services.Control());
+  Phone()->setText("+15551234567");
+  page.Tick();
+  Button(104)->click();
+  ASSERT_EQ(port.messages.size(), 1u);
+  EXPECT_EQ(port.messages[0].title, "Error locating MMS message template file");
+  EXPECT_EQ(port.messages[0].text, templatePath);
+  EXPECT_FALSE(page.Session().Mms().pending);
+  EXPECT_EQ(Label(111), "");
+
+  test::WriteFile(templatePath, "template bytes");
+  Button(104)->click();
+  unsigned n = page.Session().Mms().number;
+  EXPECT_EQ(test::ReadFile(test::MmsMessagePath(n)), "template bytes");
+  EXPECT_EQ(Label(111), "Status:  Waiting");
+  EXPECT_FALSE(Button(104)->isEnabled());
+  EXPECT_TRUE(Button(103)->isEnabled());  // the SMS test is its own
+  fs::remove(templatePath);
+}
+
+TEST_F(TestMessagePageTest, WebInterfaceOpensInTheBrowser) {
+  test::WriteFile(dir + "SMSGW.INI", "[SMSGW]\r\nWebPort=0\r\nIPAddress=10.0.0.5\r\n");
+  page.SetServiceControl(services.Control());
+  services.gatewayRunning = false;  // the button starts it first
+  Button(108)->click();             // disabled while stopped: nothing
+  EXPECT_TRUE(port.openedPaths.empty());
+  page.TestWebInterface();
+  EXPECT_EQ(services.starts, 1);
+  EXPECT_EQ(port.openedPaths, std::vector<std::string>{"http://10.0.0.5:8800/"});
+}
+
+TEST_F(TestMessagePageTest, MainSheetTabAndWizardStep) {
+  auto sheet = MainSheetPages();
+  auto tab = std::find_if(sheet.begin(), sheet.end(), [](auto& e) { return std::string(e.title) == "Test Message"; });
+  ASSERT_NE(tab, sheet.end());
+  EXPECT_STREQ(tab->templateName, "DIALOG_TESTMSG");
+  EXPECT_STREQ(std::next(tab)->templateName, "DIALOG_DEBUGLOGS");
+  auto wizard = WizardPages();
+  EXPECT_STREQ(wizard.back().templateName, "DIALOG_TESTMSG");
+  EXPECT_STREQ(wizard.back().title, "VykSMS Lite Setup Wizard:  Send Test Message");
+}
+
+TEST_F(TestMessagePageTest, WizardFinishesOnlyAfterATestHasLeftTheQueue) {
+  SetupWizard wizard(WizardPages(), QString());
+  int id = wizard.PageId("DIALOG_TESTMSG");
+  ASSERT_GE(id, 0);
+  auto* hosted = static_cast<HostedWizardPage*>(wizard.page(id));
+  auto* testPage = static_cast<TestMessagePage*>(hosted->Page());
+  testPage->SetServiceControl(services.Control());
+  wizard.setStartId(wizard.PageId("DIALOG_WIZCOMPLETE"));
+  wizard.show();
+  test::ProcessEvents();
+  Find<QRadioButton>(wizard.currentPage(), "id103")->click();  // Yes, send a test message
+  wizard.next();
+  test::ProcessEvents();
+  ASSERT_EQ(wizard.currentId(), id);
+  EXPECT_EQ(hosted->title(), "VykSMS Lite Setup Wizard:  Send Test Message");
+  auto usable = [&](QWizard::WizardButton b) {
+    return wizard.button(b)->isVisible() && wizard.button(b)->isEnabled();
+  };
+  EXPECT_FALSE(usable(QWizard::FinishButton));  // no test yet
+  EXPECT_TRUE(usable(QWizard::BackButton));
+
+  Find<QLineEdit>(testPage, "id102")->setText("+15551234567");
+  testPage->Tick();
+  Find<QPushButton>(testPage, "id103")->click();
+  unsigned n = testPage->Session().Sms().number;
+  testPage->Tick();
+  EXPECT_FALSE(usable(QWizard::FinishButton));  // pending
+  EXPECT_TRUE(usable(QWizard::BackButton));
+
+  fs::remove(test::SmsRequestPath(n));
+  testPage->Tick();
+  EXPECT_TRUE(usable(QWizard::FinishButton));
+  EXPECT_TRUE(usable(QWizard::BackButton));
+  wizard.button(QWizard::FinishButton)->click();
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace vyk::ui
