@@ -122,6 +122,23 @@ TEST_F(ServerPageTest, StateTextsWithoutServices) {
   EXPECT_EQ(Find<QPushButton>(&page, "id134")->text(), "Install Service");
 }
 
+TEST_F(ServerPageTest, TickHandlesAnApplyOnlyWithoutNewEdits) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  ServerPage page;
+  page.Initialise();
+  app::Flags().configApplied = true;
+  app::Flags().configChanged = true;  // edited again since: not yet
+  page.Tick();
+  EXPECT_TRUE(app::Flags().configApplied);
+  app::Flags().configChanged = false;
+  app::Flags().restartPending = true;
+  page.Tick();
+  // Handled once; no service runs here, so nothing is asked and the restart stays pending.
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_TRUE(port.messages.empty());
+}
+
 TEST_F(ServerPageTest, EditingTheWebPortEnablesApplyAndCancelAsks) {
   Files("server_none_smsgw.ini", "server_none_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
