@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "modem/cancel.h"
 #include "modem/clock.h"
 
 namespace vyk::modem {
@@ -14,6 +15,9 @@ thread_local TranscriptSink t_sink;
 void Report(TranscriptKind kind, std::string_view text) {
   if (t_sink) t_sink(kind, text);
 }
+
+// Pauses look at the cancel token this often (modem-clock milliseconds).
+constexpr std::int64_t kPauseSliceMs = 50;
 
 bool HasEndToken(std::string_view text) {
   return text.find("\nOK") != std::string_view::npos ||
@@ -45,6 +49,10 @@ std::size_t ReadAtResponse(Port& port, char* buffer, std::size_t capacity, int t
   const std::int64_t end = start + (static_cast<std::int64_t>(timeoutSeconds) + 1) * 1000;
   char chunk[256];
   for (std::int64_t now = start; now < end; now = clock.NowMs()) {
+    if (CancelRequested()) {
+      Report(TranscriptKind::ReadFailed, std::string_view(buffer, count));
+      return 0;
+    }
     long n = port.Read(chunk, sizeof chunk, static_cast<long>(end - now));
     if (n < 0) {
       // The exchange has failed; what arrived before stays in the buffer as the answer.
@@ -73,6 +81,14 @@ bool ResponseHasOk(std::string_view text) {
 
 void SetTestTimeouts(Port& port) { port.SetTimeouts(kTestTimeouts); }
 
-void PauseMs(long ms) { ModemClock().SleepMs(ms); }
+void PauseMs(long ms) {
+  // In slices, so that a cancelled operation does not sit out a 15-second pause.
+  Clock& clock = ModemClock();
+  const std::int64_t end = clock.NowMs() + ms;
+  for (std::int64_t now = clock.NowMs(); now < end && !CancelRequested(); now = clock.NowMs()) {
+    std::int64_t left = end - now;
+    clock.SleepMs(left < kPauseSliceMs ? left : kPauseSliceMs);
+  }
+}
 
 }  // namespace vyk::modem

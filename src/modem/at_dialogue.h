@@ -22,7 +22,7 @@ bool SendAtCommand(Port& port, std::string_view text);
 // number of characters in the buffer; 0 on a read error (even when characters had arrived;
 // they stay in the buffer) or when nothing came. NUL bytes from the line are dropped. When
 // more than capacity - 1 characters arrive, the oldest are dropped so that the final result
-// code is kept.
+// code is kept. A cancelled operation (modem/cancel.h) ends the read at once with 0.
 std::size_t ReadAtResponse(Port& port, char* buffer, std::size_t capacity, int timeoutSeconds);
 
 // True when the text contains "\nOK" or "\rOK" (letter case counts; an "OK" at the very
@@ -32,7 +32,8 @@ bool ResponseHasOk(std::string_view text);
 // The port time-outs of the modem test.
 void SetTestTimeouts(Port& port);
 
-// Pauses for `ms` milliseconds of the modem clock.
+// Pauses for `ms` milliseconds of the modem clock; ends early when this thread's operation
+// is cancelled (modem/cancel.h).
 void PauseMs(long ms);
 
 // Reporting of the dialogue as it happens: every command sent and every response read.

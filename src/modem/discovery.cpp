@@ -7,9 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "interaction/interaction.h"
 #include "modem/modem_open.h"
-#include "modem/serial_port.h"
 
 namespace vyk::modem {
 
@@ -64,33 +62,18 @@ bool FindModemComPort(const std::string& modemName, std::string& portName) {
   return true;
 }
 
-std::unique_ptr<Port> OpenModem(const std::string& modemName, const std::string& pin) {
+std::unique_ptr<Port> OpenModem(const std::string& modemName, SimPin& pin) {
   if (IsDevicePathName(modemName)) return OpenComPort(modemName, pin);
-  // A listed name: its mapped port is handed over as it is (no speed cascade; the modem
-  // test initialises the modem with its own commands).
-  bool secondPass = false;
-  for (;;) {
-    std::string portName;
-    if (!FindModemComPort(modemName, portName)) return nullptr;
-    OpenError error;
-    std::unique_ptr<Port> port = OpenSerialPort(portName, &error);
-    if (port) {
-      port->SetLine(115200);
-      port->SetTimeouts(kOpenTimeouts);
-      return port;
-    }
-    // The first failure leads silently to one recovery of the port; the second is shown.
-    if (secondPass) {
-      Message m;
-      m.text = AccessErrorText(portName, error);
-      m.icon = Icon::Error;
-      m.foreground = true;
-      Ui().Show(m);
-      return nullptr;
-    }
-    if (!RecoverModemPort(portName, pin)) return nullptr;
-    secondPass = true;
-  }
+  // A listed name is opened through its link, resolved anew at every open: after a reset
+  // the modem may come back as another device, under the same name.
+  std::string portName;
+  if (!FindModemComPort(modemName, portName)) return nullptr;
+  return OpenMappedPort(EntryPath(modemName), pin);
+}
+
+std::unique_ptr<Port> OpenModem(const std::string& modemName, const std::string& pin) {
+  SimPin own(pin);
+  return OpenModem(modemName, own);
 }
 
 }  // namespace vyk::modem

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modem/port.h"
+#include "modem/sim_pin.h"
 
 namespace vyk::modem {
 
@@ -25,9 +26,10 @@ std::vector<std::string> ListTapiModems();
 // when the name is not listed or its link leads nowhere.
 bool FindModemComPort(const std::string& modemName, std::string& portName);
 
-// Opens a modem by name for the AT dialogue: a device path through OpenComPort (speed
-// cascade, recovery); a listed name through its mapped port, with one recovery of that port
-// when the first try fails. Null on failure.
+// Opens a modem by name for the AT dialogue: a device path through OpenComPort, a listed
+// name through OpenMappedPort on its link (both with the speed cascade and one recovery of
+// the port when the modem does not answer). Null on failure.
+std::unique_ptr<Port> OpenModem(const std::string& modemName, SimPin& pin);
 std::unique_ptr<Port> OpenModem(const std::string& modemName, const std::string& pin);
 
 }  // namespace vyk::modem

@@ -54,23 +54,32 @@ Answer PageBox(const std::string& text, Icon icon, Buttons buttons = Buttons::Ok
   return Ui().Show(m);
 }
 
-// Starts the test instance and waits for it up to two minutes; false when it did not start
-// (a refused elevation leaves no process to wait for).
-bool RunTestInstance() {
+enum class InstanceRun { NotStarted, Ended, Cancelled };
+
+// Starts the test instance and waits for it up to two minutes (a refused elevation ends
+// it at once). A cancel asks the instance to end and stops waiting for it.
+InstanceRun RunTestInstance(const CancelToken* cancel) {
   const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
   std::vector<std::string> command = GprsTestCommand(OwnExecutable(), administrator);
   std::vector<char*> argv;
   for (std::string& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return InstanceRun::NotStarted;
   Clock& clock = ModemClock();
   const std::int64_t deadline = clock.NowMs() + kGprsInstanceWaitMs;
   for (;;) {
     int status = 0;
     pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return true;
-    if (clock.NowMs() >= deadline) return true;  // left to finish on its own
+    if (r == pid || (r < 0 && errno != EINTR)) return InstanceRun::Ended;
+    if (cancel && cancel->Cancelled()) {
+      // An elevated instance may not take the signal; it is not waited for either way.
+      ::kill(pid, SIGTERM);
+      for (int i = 0; i < 10 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(20000);
+      return InstanceRun::Cancelled;
+    }
+    if (clock.NowMs() >= deadline) return InstanceRun::Ended;  // left to finish on its own
     clock.SleepMs(50);
   }
 }
@@ -152,7 +161,7 @@ std::vector<std::string> GprsTestCommand(const std::string& executable, bool adm
   return {"pkexec", executable, "/MODEMTEST"};
 }
 
-bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
+TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
   auto focus = [&](GprsField f) {
     if (hooks.focus) hooks.focus(f);
   };
@@ -165,24 +174,24 @@ bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
   if (url.empty()) {
     PageBox("MMS Server URL is Required!", Icon::Error);
     focus(GprsField::MmsServerUrl);
-    return false;
+    return TestOutcome::Failed;
   }
   if (input.modemName.empty()) {
     PageBox("Please select a modem", Icon::Error);
     focus(GprsField::ChangeModem);
     if (hooks.addModem) hooks.addModem();
-    return false;
+    return TestOutcome::Failed;
   }
   // Blanks alone are no address (the dotted-address test would read them as 0.0.0.0).
   if (config::SkipWhite(wap).empty()) {
     PageBox("WAP Gateway Address is Required!", Icon::Error);
     focus(GprsField::WapGateway);
-    return false;
+    return TestOutcome::Failed;
   }
   if (!CheckWapGatewayAddress(wap)) {
     PageBox("Invalid WAP Gateway Address", Icon::Error);
     focus(GprsField::WapGateway);
-    return false;
+    return TestOutcome::Failed;
   }
 
   const std::string ini = config::ModemTestIniPath();
@@ -212,24 +221,35 @@ bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks) {
     go = Ui().Show(q) == Answer::Yes;
   }
 
-  bool tested = false;
+  TestOutcome outcome = TestOutcome::Failed;
   while (go) {
+    if (hooks.cancel && hooks.cancel->Cancelled()) {
+      outcome = TestOutcome::Cancelled;
+      break;
+    }
+    // Each run starts without a Result: a refused elevation on Retry leaves none, and the
+    // previous run's text must not be shown again as if it were this run's.
+    config::WriteProfileString(ini, kSection, "Result", std::nullopt);
     Ui().BeginWaitCursor();
     Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
-    RunTestInstance();
+    const InstanceRun run = RunTestInstance(hooks.cancel);
     Ui().CloseWaitDialog();
     Ui().EndWaitCursor();
+    if (run == InstanceRun::Cancelled) {
+      outcome = TestOutcome::Cancelled;
+      break;
+    }
     std::string result = ReadGprsResult();
     if (result.empty()) break;
     if (config::FindNoCase(result, "OK!") != std::string::npos) {
-      tested = true;
+      outcome = TestOutcome::Passed;
       PageBox(result, Icon::Information);
       break;
     }
     if (PageBox(result, Icon::Error, Buttons::RetryCancel) != Answer::Retry) break;
   }
   ::unlink(ini.c_str());
-  return tested;
+  return outcome;
 }
 
 bool RunGprsTest() { return RunGprsTest(companion::BindWapLink()); }

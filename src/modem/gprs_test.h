@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "companion/link_bindings.h"
+#include "modem/cancel.h"
 
 namespace vyk::modem {
 
@@ -30,11 +31,16 @@ enum class GprsField { MmsServerUrl, WapGateway, ChangeModem };
 struct GprsTestHooks {
   std::function<void(GprsField)> focus;  // puts the focus on a field
   std::function<void()> addModem;        // opens the Add Modem dialog
+  // When given, Cancel() on it from any thread stops the wait for the test instance within
+  // about a second (the instance is asked to end), removes MODEMTEST.INI and shows nothing.
+  const CancelToken* cancel = nullptr;
 };
 
-// The page's "Test Connection" action. True when the test instance reported success (the
-// page marks its MMS settings as tested then).
-bool StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks = {});
+// The page's "Test Connection" action. Passed when the test instance reported success (the
+// page marks its MMS settings as tested then); Failed after a refusal, an error Result the
+// user did not retry, or an empty Result; Cancelled through the hooks' token. Every run of
+// the instance starts without a Result, so a Retry never shows the previous run's text.
+TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks = {});
 
 // The address check: accepts a dotted address (rewritten to four decimal parts) or an
 // address beginning with "http:" ("http://" loses its two slashes; a dotted address after

@@ -1,11 +1,18 @@
 #include "modem/modem_commands.h"
 
+#include <signal.h>
+
 #include <cstdio>
 
 #include "modem/discovery.h"
 #include "modem/modem_test.h"
 
 namespace vyk::modem {
+
+namespace {
+CancelToken g_interrupt;
+void OnInterrupt(int) { g_interrupt.Cancel(); }
+}  // namespace
 
 std::string VisibleText(std::string_view text) {
   std::string out;
@@ -69,7 +76,20 @@ int RunTestModemCommand(const std::vector<std::string>& args) {
     std::printf("%s%s\n", mark, VisibleText(text).c_str());
     std::fflush(stdout);
   };
-  return TestModem(name, pin, options) == 1 ? 0 : 1;
+  // Ctrl+C abandons the test within a second and releases the port.
+  g_interrupt.Reset();
+  options.cancel = &g_interrupt;
+  struct sigaction interrupt{};
+  struct sigaction previous{};
+  interrupt.sa_handler = OnInterrupt;
+  ::sigaction(SIGINT, &interrupt, &previous);
+  const TestOutcome outcome = RunModemTest(name, pin, options);
+  ::sigaction(SIGINT, &previous, nullptr);
+  if (outcome == TestOutcome::Cancelled) {
+    std::fprintf(stderr, "vyksms-console: modem test cancelled\n");
+    return 130;
+  }
+  return outcome == TestOutcome::Passed ? 0 : 1;
 }
 
 }  // namespace vyk::modem

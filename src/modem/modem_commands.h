@@ -12,7 +12,8 @@ namespace vyk::modem {
 int RunListModemsCommand(const std::vector<std::string>& args);
 
 // "--test-modem NAME [--pin PIN]": runs the modem test with the terminal, printing the
-// dialogue as it happens; exit code 0 only when the modem passed.
+// dialogue as it happens; exit code 0 only when the modem passed, 130 when interrupted
+// (Ctrl+C abandons the test and releases the port).
 int RunTestModemCommand(const std::vector<std::string>& args);
 
 // The dialogue text made readable on one line: CR, LF, ESC and other controls escaped.

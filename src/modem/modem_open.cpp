@@ -5,13 +5,12 @@
 #include "interaction/interaction.h"
 #include "config/text.h"
 #include "modem/at_dialogue.h"
+#include "modem/cancel.h"
 #include "modem/serial_port.h"
 
 namespace vyk::modem {
 
 namespace {
-
-constexpr std::size_t kNameCapacity = 100;  // port names: at most 99 characters
 
 void ShowAccessError(const std::string& name, const OpenError& error) {
   Message m;
@@ -46,27 +45,29 @@ bool CfunTakesResetParameter(std::string_view answer) {
   return !rest.empty() && rest.front() == ',';
 }
 
-std::string Bounded(const std::string& name) {
-  return name.size() < kNameCapacity ? name : name.substr(0, kNameCapacity - 1);
+// The modem's first answering speed of the cascade; false when it answers at none.
+bool RunCascade(Port& port, SimPin& pin) {
+  port.SetTimeouts(kOpenTimeouts);
+  for (unsigned speed : kCascadeSpeeds) {
+    if (CancelRequested()) return false;
+    if (InitModemAtSpeed(port, speed, pin)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 bool IsDevicePathName(const std::string& name) { return !name.empty() && name.front() == '/'; }
 
-bool InitModemAtSpeed(Port& port, unsigned bitsPerSecond, const std::string& pin) {
+bool InitModemAtSpeed(Port& port, unsigned bitsPerSecond, SimPin& pin) {
   if (!port.SetLine(bitsPerSecond)) return false;
   char response[kResponseCapacity];
   SendAtCommand(port, "\r");
   ReadAtResponse(port, response, sizeof response, 1);
-  if (!pin.empty()) {
-    std::string command = "AT+CPIN=\"" + pin + "\"\r";
-    SendAtCommand(port, command);
-    ReadAtResponse(port, response, sizeof response, 5);
-  }
+  pin.EnterIfAsked(port);
   SendAtCommand(port, "ATE0V1\r");
   if (ReadAtResponse(port, response, sizeof response, 5) == 0) return false;
-  if (!ResponseHasOk(response)) return false;
+  if (!ResponseHasOk(response) || CancelRequested()) return false;
   char text[64];
   std::snprintf(text, sizeof text, "Initialised modem at %u bps", bitsPerSecond);
   Message m;
@@ -74,6 +75,11 @@ bool InitModemAtSpeed(Port& port, unsigned bitsPerSecond, const std::string& pin
   m.icon = Icon::Information;
   Ui().Show(m);
   return true;
+}
+
+bool InitModemAtSpeed(Port& port, unsigned bitsPerSecond, const std::string& pin) {
+  SimPin own(pin);
+  return InitModemAtSpeed(port, bitsPerSecond, own);
 }
 
 bool HardResetModem(Port& port) {
@@ -88,15 +94,17 @@ bool HardResetModem(Port& port) {
   return Positive(port, "AT+CFUN=1\r", response, 10);
 }
 
-bool RecoverModemPort(const std::string& portName, const std::string& pin) {
-  const std::string name = Bounded(portName);
+// The name is used whole: a device path or a link under /dev/serial/by-id/ may be longer
+// than a port name of old, and a cut path would open another device or none.
+bool RecoverModemPort(const std::string& name, SimPin& pin) {
   bool initialised = false;
   bool reset = false;
   for (;;) {
+    if (CancelRequested()) return false;
     OpenError error;
     std::unique_ptr<Port> port = OpenSerialPort(name, &error);
     if (!port) {
-      if (!error.noTerminal) ShowAccessError(name, error);
+      if (!error.noTerminal && !CancelRequested()) ShowAccessError(name, error);
       return initialised;
     }
     port->SetTimeouts(kOpenTimeouts);
@@ -107,12 +115,13 @@ bool RecoverModemPort(const std::string& portName, const std::string& pin) {
     };
     bool ok = InitModemAtSpeed(*port, 115200, pin);
     for (unsigned speed : {115200u, 57600u, 38400u, 19200u, 9600u}) {
-      if (ok) break;
+      if (ok || CancelRequested()) break;
       if (speed != 115200) ok = InitModemAtSpeed(*port, speed, pin);
       if (ok) break;
       escape();
       ok = InitModemAtSpeed(*port, speed, pin);
     }
+    if (CancelRequested()) return false;
     if (ok) initialised = true;
     if (ok && !reset) {
       reset = true;
@@ -126,9 +135,14 @@ bool RecoverModemPort(const std::string& portName, const std::string& pin) {
   }
 }
 
-std::unique_ptr<Port> OpenComPort(const std::string& name, const std::string& pin) {
-  const std::string known = Bounded(name);
+bool RecoverModemPort(const std::string& portName, const std::string& pin) {
+  SimPin own(pin);
+  return RecoverModemPort(portName, own);
+}
+
+std::unique_ptr<Port> OpenComPort(const std::string& name, SimPin& pin) {
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (CancelRequested()) return nullptr;
     OpenError error;
     std::unique_ptr<Port> port = OpenSerialPort(name, &error);
     if (!port) {
@@ -138,11 +152,35 @@ std::unique_ptr<Port> OpenComPort(const std::string& name, const std::string& pi
         ShowAccessError(name, error);
       return nullptr;
     }
-    port->SetTimeouts(kOpenTimeouts);
-    for (unsigned speed : kCascadeSpeeds)
-      if (InitModemAtSpeed(*port, speed, pin)) return port;
+    if (RunCascade(*port, pin)) return port;
     port.reset();
-    if (attempt > 0 || !RecoverModemPort(known, pin)) return nullptr;
+    if (attempt > 0 || CancelRequested() || !RecoverModemPort(name, pin)) return nullptr;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Port> OpenComPort(const std::string& name, const std::string& pin) {
+  SimPin own(pin);
+  return OpenComPort(name, own);
+}
+
+std::unique_ptr<Port> OpenMappedPort(const std::string& path, SimPin& pin) {
+  for (int pass = 0; pass < 2; ++pass) {
+    if (CancelRequested()) return nullptr;
+    OpenError error;
+    std::unique_ptr<Port> port = OpenSerialPort(path, &error);
+    if (port) {
+      if (RunCascade(*port, pin)) return port;
+      port.reset();
+    } else if (pass > 0 && !CancelRequested()) {
+      // The second pass says why the port cannot be opened; the first leads silently to
+      // the recovery, which says it itself.
+      if (error.noTerminal)
+        ShowPlain("GetCommState Failed");
+      else
+        ShowAccessError(path, error);
+    }
+    if (pass > 0 || CancelRequested() || !RecoverModemPort(path, pin)) return nullptr;
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "interaction/interaction.h"
 #include "config/text.h"
 #include "modem/discovery.h"
+#include "modem/sim_pin.h"
 
 namespace vyk::modem {
 
@@ -40,16 +41,19 @@ class TestRun {
  public:
   TestRun(TestCursor& cursor, bool owned) : cursor_(cursor), owned_(owned) {}
 
-  // Shows a failure; the test returns 0 afterwards.
-  int Fail(std::string_view text, const char* answer = nullptr) {
+  // Shows a failure; a cancelled test shows nothing.
+  TestOutcome Fail(std::string_view text, const char* answer = nullptr) {
+    if (CancelRequested()) return TestOutcome::Cancelled;
     std::string message(text);
     if (answer) config::AppendBounded(message, answer, kMessageCapacity);
     Show(message, Icon::Error);
-    return 0;
+    return TestOutcome::Failed;
   }
-  int Pass(std::string_view text) {
+  // A test cancelled at its very end is still cancelled: nothing may be taken from it.
+  TestOutcome Pass(std::string_view text) {
+    if (CancelRequested()) return TestOutcome::Cancelled;
     Show(text, Icon::Information);
-    return 1;
+    return TestOutcome::Passed;
   }
 
  private:
@@ -84,23 +88,32 @@ bool CsmsAttempt(Port& port, char* response) {
   return ResponseHasOk(response) && config::FindNoCase(response, "+CSMS:") != std::string::npos;
 }
 
-int RunTest(Port& port, const std::string& pin, TestRun& run) {
+TestOutcome RunTest(Port& port, SimPin& pin, TestRun& run) {
   char response[kResponseCapacity] = {};
   SetTestTimeouts(port);
 
   if (EnsureFullFunctionality(port)) WaitForNetworkAndStorage(port);
 
-  if (!pin.empty()) {
+  if (!pin.Empty()) {
+    // The PIN goes to the SIM only when it asks for it, and at most once when wrong.
     SendAtCommand(port, "AT+CPIN?\r");
     ReadAtResponse(port, response, sizeof response, 5);
-    if (config::FindNoCase(response, "READY") == std::string::npos) {
-      std::string command = "AT+CPIN=\"" + pin + "\"\r";
-      if (SendAtCommand(port, command)) {
-        ReadAtResponse(port, response, sizeof response, 30);
-        if (!ResponseHasOk(response)) return run.Fail("Invalid PIN --\r\n\r\n", response);
+    switch (ParseSimState(response)) {
+      case SimState::Ready:
+      case SimState::Unknown:
+        break;
+      case SimState::PukWanted:
+        // Blocked by wrong PINs before: no PIN can help.
+        return run.Fail("Invalid PIN --\r\n\r\n", response);
+      case SimState::PinWanted:
+        if (pin.Refused()) return run.Fail("Invalid PIN --\r\n\r\n", pin.Refusal().c_str());
+        if (!pin.Enter(port, response, 30)) {
+          if (pin.Refused()) return run.Fail("Invalid PIN --\r\n\r\n", response);
+          break;  // the send failed: on to the next step, as the line decides
+        }
         SendAtCommand(port, "AT+CPIN?\r");
         ReadAtResponse(port, response, sizeof response, 25);
-      }
+        break;
     }
   }
 
@@ -211,20 +224,27 @@ bool WaitForNetworkAndStorage(Port& port) {
   return false;
 }
 
-int TestModem(const std::string& modemName, const std::string& pin,
-              const ModemTestOptions& options) {
+TestOutcome RunModemTest(const std::string& modemName, const std::string& pin,
+                         const ModemTestOptions& options) {
   ScopedTranscript transcript(options.transcript);
+  ScopedCancel cancel(options.cancel);
+  SimPin simPin(pin);
   TestCursor cursor;
-  std::unique_ptr<Port> port = OpenModem(modemName, pin);
+  std::unique_ptr<Port> port = OpenModem(modemName, simPin);
   cursor.End();
   TestRun run(cursor, options.owned);
   if (!port)
     return run.Fail(
         "Unable to access modem, ensure that it is powered on and passes diagnostic tests.");
   cursor.Begin();
-  int result = RunTest(*port, pin, run);
+  TestOutcome result = RunTest(*port, simPin, run);
   port.reset();  // released on every path
   return result;
+}
+
+int TestModem(const std::string& modemName, const std::string& pin,
+              const ModemTestOptions& options) {
+  return RunModemTest(modemName, pin, options) == TestOutcome::Passed ? 1 : 0;
 }
 
 }  // namespace vyk::modem

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modem/at_dialogue.h"
+#include "modem/cancel.h"
 #include "modem/port.h"
 
 namespace vyk::modem {
@@ -13,12 +14,21 @@ namespace vyk::modem {
 struct ModemTestOptions {
   // Message boxes are shown over the caller's window.
   bool owned = true;
-  // Receives every command and answer as it happens (may be empty).
+  // Receives every command and answer as it happens (may be empty), on the test's thread.
   TranscriptSink transcript;
+  // When given, Cancel() on it from any thread abandons the test within about a second:
+  // the port is released, no message is shown and the outcome is Cancelled.
+  const CancelToken* cancel = nullptr;
 };
 
-// 1 when the modem passed (in PDU mode, or in text mode only), 0 otherwise. Every failure
-// shows exactly one message of its own; the port is released on every path.
+// Passed when the modem passed (in PDU mode, or in text mode only). Every failure shows
+// exactly one message of its own; a cancelled test shows none. The port is released on
+// every path. The PIN is entered only when the SIM asks for it, and a PIN the SIM refused is
+// not sent again within the test.
+TestOutcome RunModemTest(const std::string& modemName, const std::string& pin,
+                         const ModemTestOptions& options = {});
+
+// 1 when the modem passed, 0 otherwise (failed or cancelled).
 int TestModem(const std::string& modemName, const std::string& pin,
               const ModemTestOptions& options = {});
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "config/text.h"
+#include "modem/cancel.h"
 #include "modem/clock.h"
 
 namespace vyk::modem {
@@ -34,6 +35,11 @@ bool SpeedConstant(unsigned bps, speed_t* out) {
     case 921600: *out = B921600; return true;
     default: return false;
   }
+}
+
+// A wait of `realMs` cut into slices, so that a cancelled operation is seen soon.
+int Slice(std::int64_t realMs) {
+  return static_cast<int>(realMs < kCancelSliceMs ? realMs : kCancelSliceMs);
 }
 
 class TerminalPort final : public Port {
@@ -77,8 +83,9 @@ class TerminalPort final : public Port {
       if (n < 0 && errno != EAGAIN) return false;
       const std::int64_t left = deadline - clock.NowMs();
       if (left <= 0) return true;  // a write still pending at its time-out counts as done
+      if (CancelRequested()) return false;
       pollfd p{fd_, POLLOUT, 0};
-      int r = ::poll(&p, 1, static_cast<int>(clock.RealMs(left)));
+      int r = ::poll(&p, 1, Slice(clock.RealMs(left)));
       if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
         return false;
     }
@@ -99,9 +106,9 @@ class TerminalPort final : public Port {
       if (errno == EINTR) continue;
       if (errno != EAGAIN) return -1;
       const std::int64_t left = deadline - clock.NowMs();
-      if (left <= 0) return 0;
+      if (left <= 0 || CancelRequested()) return 0;
       pollfd p{fd_, POLLIN, 0};
-      int r = ::poll(&p, 1, static_cast<int>(clock.RealMs(left)));
+      int r = ::poll(&p, 1, Slice(clock.RealMs(left)));
       if (r < 0 && errno != EINTR) return -1;
       if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
         return -1;

@@ -1,10 +1,17 @@
 // The Console's headless modem test in real time, end to end: the built vyksms-console
 // against the simulator, as an administrator would run it over SSH.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include "modem/serial_port.h"
 
 #include "sim_modem.h"
 #include "support/temp_dir.h"
@@ -48,6 +55,33 @@ TEST(ConsoleModemTest, FailingModemExitsOneWithItsMessage) {
 
   EXPECT_EQ(Console("--test-modem").code, 2);
   EXPECT_EQ(Console("--list-modems extra").code, 2);
+}
+
+TEST(ConsoleModemTest, CtrlCAbandonsTheTestWithinASecond) {
+  SimModem sim({"--silent"});
+  const std::string console = BinDirectory() + "/vyksms-console";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(console.c_str(), "vyksms-console", "--test-modem", sim.device().c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // in the speed cascade
+  const auto interrupted = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const auto took = std::chrono::steady_clock::now() - interrupted;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  OpenError error;
+  EXPECT_TRUE(OpenSerialPort(sim.device(), &error)) << error.code;
 }
 
 }  // namespace

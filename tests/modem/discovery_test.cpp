@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "modem/modem_test.h"
 #include "sim_modem.h"
 #include "support/scripted_interaction.h"
@@ -51,14 +56,56 @@ TEST_F(Discovery, AMissingDirectoryListsNothing) {
   EXPECT_TRUE(ListTapiModems().empty());
 }
 
-TEST_F(Discovery, AListedModemIsTestedThroughItsPortWithoutSpeedCascade) {
+TEST_F(Discovery, AListedModemIsOpenedThroughItsLinkWithTheSpeedCascade) {
   ScriptedInteraction ui;
   ScopedUi scoped(ui);
-  SimModem sim;
+  SimModem sim({"--speeds", "19200"});
   Link(sim.device(), "usb-Sim_Modem-if00");
   EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 1);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Modem successfully tested!"}));
-  EXPECT_EQ(sim.Commands().front(), "AT+CFUN?");
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Initialised modem at 19200 bps",
+                                                  "Modem successfully tested!"}));
+  EXPECT_EQ(sim.Commands().front(), "ATE0V1");
+}
+
+TEST_F(Discovery, AListedModemLeftInDataModeIsRecoveredThroughItsLink) {
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem sim({"--speeds", "57600", "--data-mode"});
+  Link(sim.device(), "usb-Sim_Modem-if00");
+  EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 1);
+  // Escaped and initialised, reset, initialised after the pause, opened once more.
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                            "Initialised modem at 57600 bps", "Initialised modem at 57600 bps",
+                            "Initialised modem at 57600 bps", "Modem successfully tested!"}));
+  const std::vector<std::string> record = sim.Record();
+  EXPECT_NE(std::find(record.begin(), record.end(), "ESCAPED@57600"), record.end());
+  EXPECT_EQ(std::count(record.begin(), record.end(), "RESET"), 1);
+}
+
+// A USB modem may come back under another device after its reset; its name still leads to
+// it, because the link is resolved at every open.
+TEST_F(Discovery, AfterTheResetTheNameIsResolvedAgain) {
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem before({"--speeds", "57600", "--data-mode"});
+  SimModem after({"--speeds", "57600"});
+  Link(before.device(), "usb-Sim_Modem-if00");
+  std::thread replug([&] {
+    for (int i = 0; i < 6000; ++i) {
+      const std::vector<std::string> r = before.Record();
+      if (std::find(r.begin(), r.end(), "RESET") != r.end()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string link = dir / "usb-Sim_Modem-if00";
+    const std::string fresh = link + ".new";
+    ::symlink(after.device().c_str(), fresh.c_str());
+    std::rename(fresh.c_str(), link.c_str());
+  });
+  EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 1);
+  replug.join();
+  const std::vector<std::string> commands = after.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CMGS=86"), commands.end());
+  EXPECT_EQ(ui.messages.back().text, "Modem successfully tested!");
 }
 
 TEST_F(Discovery, AnUnlistedNameFailsWithTheTestsMessageOnly) {
@@ -81,7 +128,9 @@ TEST_F(Discovery, ABusyListedPortIsRecoveredOnceThenReported) {
   // the test then reports the modem as unreachable.
   EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 0);
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0].text.rfind("Unable to access modem at " + sim.device() + " -- Error 10 -- ", 0), 0u);
+  // Named by the link the user chose; the holder is found through it.
+  EXPECT_EQ(ui.messages[0].text.rfind("Unable to access modem at " + (dir / "usb-Sim_Modem-if00") + " -- Error 10 -- ", 0), 0u)
+      << ui.messages[0].text;
   EXPECT_NE(ui.messages[0].text.find("(process " + std::to_string(holder.pid()) + ")"), std::string::npos);
   EXPECT_EQ(ui.messages[1].text,
             "Unable to access modem, ensure that it is powered on and passes diagnostic tests.");

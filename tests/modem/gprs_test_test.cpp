@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "companion/link_bindings.h"
 #include "config/paths.h"
@@ -319,7 +322,7 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
     focused.clear();
     addModem = 0;
     ui.messages.clear();
-    EXPECT_FALSE(StartGprsTest(in, hooks));
+    EXPECT_EQ(StartGprsTest(in, hooks), TestOutcome::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, c.message);
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
@@ -333,7 +336,7 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
 TEST_F(GprsPage, SuccessIsShownAndTheFileRemoved) {
   WriteFile(Ini(), "[Old]\nStale=1\n");
   WriteFile(g_data.path + "results.txt", "Connection Test OK!\n");
-  EXPECT_TRUE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Passed);
   EXPECT_EQ(Started(), "/MODEMTEST\n");
   // Written anew: no old content, the checked address, no DialUpProfile for the standard
   // connection.
@@ -363,7 +366,7 @@ TEST_F(GprsPage, FailureOffersRetryAndANonStandardConnectionIsHandedOver) {
   WriteFile(g_data.path + "results.txt",
             "Unable to allocate modem, modem in use by VykSMS\nconnection test ok!\n");
   ui.Script({Answer::Retry});
-  EXPECT_TRUE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Passed);
   EXPECT_EQ(Started(), "/MODEMTEST\n/MODEMTEST\n");
   EXPECT_EQ(config::ReadProfileString(g_data.path + "handed-over-1.ini", "ModemTest", "DialUpProfile"),
             "My Provider");
@@ -375,16 +378,72 @@ TEST_F(GprsPage, FailureOffersRetryAndANonStandardConnectionIsHandedOver) {
   EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
 
+// On Retry the elevation may be refused: no instance runs and nothing is written. The old
+// error must not come back as if it were this run's result.
+TEST_F(GprsPage, RetryStartsWithoutThePreviousResult) {
+  const std::string refusing = g_data.path + "refused-on-retry.sh";
+  WriteFile(refusing,
+            "#!/bin/sh\n"
+            "d=\"$VYKSMS_DATA_DIR\"\n"
+            "echo \"$*\" >> \"$d/started.txt\"\n"
+            "n=$(wc -l < \"$d/started.txt\" | tr -d ' ')\n"
+            "cp \"$d/MODEMTEST.INI\" \"$d/handed-over-$n.ini\"\n"
+            "[ \"$n\" = 1 ] && printf 'Result=Unable to allocate modem, modem in use by VykSMS\\n' >> \"$d/MODEMTEST.INI\"\n"
+            "exit 126\n");
+  ::chmod(refusing.c_str(), 0755);
+  SetGprsTestExecutableForTests(refusing);
+  ui.Script({Answer::Retry});
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
+  EXPECT_EQ(Started(), "/MODEMTEST\n/MODEMTEST\n");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::RetryCancel);
+  // The second run found the settings but no Result.
+  const std::string second = g_data.path + "handed-over-2.ini";
+  EXPECT_EQ(config::ReadProfileString(second, "ModemTest", "APN"), "internet");
+  const std::vector<std::string> keys = config::ReadProfileKeys(second, "ModemTest");
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "Result"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+TEST_F(GprsPage, CancelStopsTheWaitAtOnceWithoutAMessage) {
+  const std::string slow = g_data.path + "slow-cancelled.sh";
+  WriteFile(slow, "#!/bin/sh\nexec sleep 30\n");
+  ::chmod(slow.c_str(), 0755);
+  SetGprsTestExecutableForTests(slow);
+  CancelToken token;
+  hooks.cancel = &token;
+  std::chrono::steady_clock::time_point cancelledAt;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancelledAt = std::chrono::steady_clock::now();
+    token.Cancel();
+  });
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Cancelled);
+  const auto returned = std::chrono::steady_clock::now();
+  canceller.join();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(), 1000);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.waitDialogsOpen, 0);
+  EXPECT_EQ(ui.waitDepth, 0);
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
+
+  // A token cancelled before the start runs nothing.
+  ::unlink((g_data.path + "started.txt").c_str());
+  SetGprsTestExecutableForTests(script);
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Cancelled);
+  EXPECT_FALSE(std::filesystem::exists(g_data.path + "started.txt"));
+}
+
 TEST_F(GprsPage, CancelAndAnEmptyResultEndQuietly) {
   WriteFile(g_data.path + "results.txt", "Internal Error\n");
   ui.Script({Answer::Cancel});
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   EXPECT_EQ(ui.messages.size(), 1u);
 
   ui.messages.clear();
   ::unlink((g_data.path + "started.txt").c_str());
   WriteFile(g_data.path + "results.txt", "\n");  // the instance wrote nothing
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
@@ -392,7 +451,7 @@ TEST_F(GprsPage, CancelAndAnEmptyResultEndQuietly) {
 TEST_F(GprsPage, WithoutRightsTheElevationIsAskedAndNoMeansNoTest) {
   SetGprsAdministratorTestForTests([] { return false; });
   ui.Script({Answer::Cancel});
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
   EXPECT_EQ(ui.messages[0].icon, Icon::None);  // the elevation question carries no icon
@@ -412,7 +471,7 @@ TEST_F(GprsPage, AnInstanceThatOutlivesTheWaitLeavesNoMessage) {
   ::chmod(slow.c_str(), 0755);
   SetGprsTestExecutableForTests(slow);
   const std::int64_t start = clock.NowMs();
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   const std::int64_t waited = clock.NowMs() - start;
   EXPECT_GE(waited, kGprsInstanceWaitMs);
   EXPECT_LT(waited, kGprsInstanceWaitMs + 30000);
@@ -427,7 +486,7 @@ TEST_F(GprsPage, TheConsoleItselfAnswersAsTheSecondInstance) {
   SetGprsAdministratorTestForTests([] { return ::geteuid() == 0; });
   if (::geteuid() != 0) GTEST_SKIP() << "needs pkexec without administrator rights";
   ui.Script({Answer::Cancel});
-  EXPECT_FALSE(StartGprsTest(input, hooks));
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Failed);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Internal Error");
   EXPECT_EQ(ui.messages[0].buttons, Buttons::RetryCancel);

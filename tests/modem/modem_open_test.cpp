@@ -35,7 +35,8 @@ TEST(ModemOpen, HealthyModemOpensAtTheFirstSpeedWithPinAndOneMessage) {
   EXPECT_EQ(ui.messages[0].icon, Icon::Information);
   EXPECT_EQ(ui.messages[0].title, kProductTitle);
   EXPECT_FALSE(ui.messages[0].owned);
-  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"AT+CPIN=\"1234\"", "ATE0V1"}));
+  // The PIN goes only to a SIM that asks for it.
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"AT+CPIN?", "AT+CPIN=\"1234\"", "ATE0V1"}));
 }
 
 TEST(ModemOpen, SpeedCascadeFindsA9600Modem) {

@@ -187,9 +187,10 @@ TEST(ModemTest, LevelFourIsSwitchedOnBeforeThePinAndRegistrationIsAwaited) {
   EXPECT_EQ(TestModem(sim.device(), "1234"), 1);
   auto commands = sim.Commands();
   auto cfun1 = std::find(commands.begin(), commands.end(), "AT+CFUN=1");
-  auto cpinQuery = std::find(commands.begin(), commands.end(), "AT+CPIN?");
+  // The test's own look at the PIN (the last status query; opening the port asked first).
+  auto cpinQuery = std::find(commands.rbegin(), commands.rend(), "AT+CPIN?").base() - 1;
   ASSERT_NE(cfun1, commands.end());
-  ASSERT_NE(cpinQuery, commands.end());
+  ASSERT_GE(cpinQuery, commands.begin());
   EXPECT_LT(cfun1, cpinQuery);
   // No operator twice, then one with the storage answering.
   EXPECT_EQ(Count(commands, "AT+COPS?"), 3);
@@ -210,6 +211,55 @@ TEST(ModemTest, AScenarioFileDrivesTheSimulator) {
   SimModem sim({"--scenario", scenario});
   EXPECT_EQ(TestModem(sim.device(), ""), 1);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Initialised modem at 19200 bps", kTextOnly}));
+}
+
+}  // namespace
+}  // namespace vyk::modem::test
+
+namespace vyk::modem::test {
+namespace {
+
+// The PIN reaches the SIM only when it asks, and a wrong one costs exactly one attempt
+// however often the port is initialised (recovery and reset included).
+TEST(ModemTestPin, AWrongPinCostsTheSimOneAttempt) {
+  FastClock clock(20);
+  const std::string invalid16 = "Invalid PIN --\r\n\r\n\r\n+CME ERROR: 16\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string pin;
+    int result;
+    std::string message;
+    int pinsSent;
+    int wrongAttempts;
+  } cases[] = {
+      {"wrong", {"--pin", "1234"}, "0000", 0, invalid16, 1, 1},
+      {"wrong, left in data mode (escape, reset, second pass)",
+       {"--pin", "1234", "--speeds", "57600", "--data-mode"}, "0000", 0, invalid16, 1, 1},
+      // A right PIN is entered again when the reset has locked the SIM again.
+      {"right, left in data mode", {"--pin", "1234", "--speeds", "57600", "--data-mode"}, "1234",
+       1, kPassed, 2, 0},
+      {"no PIN wanted", {}, "1234", 1, kPassed, 0, 0},
+      // The SIM blocked itself on that one attempt: the test says it wants the PUK now.
+      {"the last attempt", {"--pin", "1234", "--pin-attempts", "1"}, "0000", 0,
+       "Invalid PIN --\r\n\r\n\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n", 1, 1},
+      {"blocked before", {"--pin", "1234", "--pin-attempts", "0"}, "1234", 0,
+       "Invalid PIN --\r\n\r\n\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptedInteraction ui;
+    ScopedUi scoped(ui);
+    SimModem sim(c.options);
+    EXPECT_EQ(TestModem(sim.device(), c.pin), c.result) << c.name;
+    ASSERT_FALSE(ui.messages.empty()) << c.name;
+    EXPECT_EQ(ui.messages.back().text, c.message) << c.name;
+    int sent = 0;
+    for (const std::string& command : sim.Commands()) sent += command.rfind("AT+CPIN=", 0) == 0;
+    EXPECT_EQ(sent, c.pinsSent) << c.name;
+    int wrong = 0;
+    for (const std::string& line : sim.Record()) wrong += line.rfind("PIN WRONG", 0) == 0;
+    EXPECT_EQ(wrong, c.wrongAttempts) << c.name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +58,37 @@ void WriteAll(int fd, const std::string& data) {
   }
 }
 
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// New complete lines of a file that others append to.
+class WatchedFile {
+ public:
+  explicit WatchedFile(std::string path) : path_(std::move(path)) {}
+  std::vector<std::string> NewLines() {
+    std::vector<std::string> lines;
+    if (path_.empty()) return lines;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return lines;
+    in.seekg(static_cast<std::streamoff>(offset_));
+    std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    for (std::size_t nl; (nl = chunk.find('\n', at)) != std::string::npos; at = nl + 1) {
+      std::string line = chunk.substr(at, nl - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+    offset_ += at;
+    return lines;
+  }
+
+ private:
+  std::string path_;
+  std::size_t offset_ = 0;
+};
+
 void Sleep(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -88,6 +121,19 @@ int main(int argc, char** argv) {
     if (!record) return;
     std::fprintf(record, "%s\n", line.c_str());
     std::fflush(record);
+  };
+  FILE* sentRecord = nullptr;
+  if (!scenario.sentRecord.empty()) {
+    sentRecord = std::fopen(scenario.sentRecord.c_str(), "a");
+    if (!sentRecord) {
+      std::perror("modem-sim: sent record file");
+      return 1;
+    }
+  }
+  auto sent = [&](const std::string& line) {
+    if (!sentRecord) return;
+    std::fprintf(sentRecord, "%s\n", line.c_str());
+    std::fflush(sentRecord);
   };
 
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -126,15 +172,43 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   log("DEVICE " + device);
 
-  modemsim::ModemModel model(scenario, log);
+  modemsim::ModemModel model(scenario, log, sent);
+  std::deque<std::pair<std::string, std::string>> incoming(scenario.incoming.begin(),
+                                                           scenario.incoming.end());
+  WatchedFile inject(scenario.inject);
+  std::int64_t nextIncoming = -1;  // when the next incoming message is due; -1: not yet timed
   static const char* const kUnsolicited[] = {"\r\nRING\r\n", "\r\n+CMTI: \"SM\",1\r\n",
                                              "\r\n^RSSI: 17\r\n"};
   std::size_t nextUnsolicited = 0;
   char buffer[1024];
   bool hungUp = false;
   while (!g_stop && !hungUp) {
+    // Incoming messages: stored and announced one at a time once a client is talking.
+    for (const std::string& line : inject.NewLines()) {
+      std::pair<std::string, std::string> message;
+      std::string reason;
+      if (modemsim::ParseIncoming(line, message, reason))
+        incoming.push_back(message);
+      else
+        log("INJECT REFUSED " + reason);
+    }
+    if (!incoming.empty() && model.Spoken()) {
+      if (nextIncoming < 0) nextIncoming = NowMs() + scenario.incomingDelayMs;
+      if (NowMs() >= nextIncoming && model.Idle()) {
+        const int index = model.Store(incoming.front().first, incoming.front().second);
+        incoming.pop_front();
+        if (index < 0) {
+          log("INCOMING DROPPED memory full");
+        } else if (model.Announces()) {
+          const std::string urc = "\r\n+CMTI: \"SM\"," + std::to_string(index) + "\r\n";
+          WriteAll(master, urc);
+          log("URC " + modemsim::Visible(urc));
+        }
+        nextIncoming = NowMs() + scenario.incomingDelayMs;
+      }
+    }
     pollfd p{master, POLLIN, 0};
-    int r = ::poll(&p, 1, 200);
+    int r = ::poll(&p, 1, incoming.empty() ? 200 : 50);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
@@ -176,5 +250,6 @@ int main(int argc, char** argv) {
   if (!scenario.link.empty()) ::unlink(scenario.link.c_str());
   log("EXIT");
   if (record) std::fclose(record);
+  if (sentRecord) std::fclose(sentRecord);
   return 0;
 }

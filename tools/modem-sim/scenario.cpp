@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "sms_pdu.h"
+
 namespace modemsim {
 
 namespace {
@@ -72,6 +74,16 @@ bool Apply(const std::string& key, const std::string& value, bool hasValue, Scen
     std::size_t arrow = value.find(" => ");
     if (arrow == std::string::npos) return error = "--answer wants 'COMMAND => ANSWER'", false;
     s.answers.emplace_back(value.substr(0, arrow), Unescape(value.substr(arrow + 4)));
+  } else if (key == "pin-attempts") { ok = need() && ParseInt(value, s.pinAttempts);
+  } else if (key == "puk") { ok = need(); s.puk = value;
+  } else if (key == "sent-record") { ok = need(); s.sentRecord = value;
+  } else if (key == "incoming") {
+    if (!need()) return false;
+    std::pair<std::string, std::string> message;
+    if (!ParseIncoming(value, message, error)) return false;
+    s.incoming.push_back(message);
+  } else if (key == "incoming-delay-ms") { ok = need() && ParseInt(value, s.incomingDelayMs);
+  } else if (key == "inject") { ok = need(); s.inject = value;
   } else if (key == "record") { ok = need(); s.record = value;
   } else if (key == "link") { ok = need(); s.link = value;
   } else {
@@ -104,6 +116,21 @@ bool ParseFile(const std::string& path, Scenario& s, std::string& error) {
 }
 
 }  // namespace
+
+bool ParseIncoming(const std::string& value, std::pair<std::string, std::string>& out,
+                   std::string& error) {
+  std::size_t arrow = value.find(" => ");
+  if (arrow == std::string::npos || arrow == 0) {
+    error = "an incoming message wants 'NUMBER => TEXT': " + value;
+    return false;
+  }
+  out = {value.substr(0, arrow), Unescape(value.substr(arrow + 4))};
+  if (!FitsOneMessage(out.second)) {
+    error = "incoming text does not fit one message (160 GSM characters or 70 others)";
+    return false;
+  }
+  return true;
+}
 
 std::string Unescape(const std::string& text) {
   std::string out;
@@ -161,6 +188,37 @@ void PrintUsage() {
       "  --delay-ms N           pause before every answer\n"
       "  --answer 'COMMAND => ANSWER'   fixed answer (\\r, \\n, \\xHH escapes); given\n"
       "                         again for one command, the answers come in turn\n"
+      "  --pin-attempts N       wrong PINs the SIM takes (default 3); after them AT+CPIN?\n"
+      "                         answers +CPIN: SIM PUK and AT+CPIN=\"<pin>\" +CME ERROR: 12\n"
+      "  --puk PUK              AT+CPIN=\"<puk>\",\"<new pin>\" unblocks (default 12345678);\n"
+      "                         AT+CPINR tells the attempts left\n"
+      "\n"
+      "Messages (3GPP TS 27.005 commands; AT+CMGF=0 PDU mode, the power-on mode, or 1 text\n"
+      "mode; AT+CSCS=\"UCS2\" makes text-mode texts and numbers hexadecimal UCS-2):\n"
+      "  AT+CMGS=\"<number>\"[,<type>] (text mode) or AT+CMGS=<length> (PDU mode) prompts\n"
+      "  with \"> \"; the text or the hexadecimal SMS-SUBMIT PDU follows, ended by Ctrl+Z\n"
+      "  (ESC abandons it). Answer: +CMGS: <reference> and OK; a malformed PDU, or one\n"
+      "  whose length is not <length>, gets +CMS ERROR: 304.\n"
+      "  --sent-record FILE     append one line per message sent, fields separated by tabs:\n"
+      "                           REFERENCE MODE DESTINATION PART TEXT\n"
+      "                         MODE is text, pdu-gsm7, pdu-ucs2 or pdu-8bit (TEXT then in\n"
+      "                         hexadecimal); PART is - or REF:SEQ/TOTAL for a part of a\n"
+      "                         concatenated message; TEXT is UTF-8 with backslash, tab,\n"
+      "                         CR and LF written as \\\\, \\t, \\r and \\n\n"
+      "  --incoming 'NUMBER => TEXT'   a received message (escapes as for --answer);\n"
+      "                         repeatable. Once the client has sent a command, each is\n"
+      "                         stored in SIM memory at the lowest free index n and\n"
+      "                         announced with +CMTI: \"SM\",n (unless AT+CNMI=<mode>,0\n"
+      "                         turned indications off)\n"
+      "  --incoming-delay-ms N  pause before each announcement (default 500)\n"
+      "  --inject FILE          watch FILE: every line 'NUMBER => TEXT' appended to it is\n"
+      "                         another incoming message\n"
+      "  AT+CMGR=<n> reads message n (text mode: +CMGR: \"REC UNREAD\",\"<number>\",,\"<time>\"\n"
+      "  and the text; PDU mode: +CMGR: <stat>,,<length> and the SMS-DELIVER PDU), marking\n"
+      "  it read; AT+CMGL lists (\"ALL\", \"REC UNREAD\", \"REC READ\" or 4, 0, 1);\n"
+      "  AT+CMGD=<n>[,<flag>] deletes (flag 1: read ones, 4: all); AT+CPMS? counts them.\n"
+      "  An empty index gets +CMS ERROR: 321. AT+CNMI, AT+CSMP and AT+CSCS are accepted.\n"
+      "\n"
       "  --record FILE          write the dialogue to FILE\n"
       "  --link PATH            make PATH a symbolic link to the device\n");
 }

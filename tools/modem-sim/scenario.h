@@ -35,12 +35,24 @@ struct Scenario {
   int delayMs = 0;                     // pause before every answer
   // command => answer overrides; several for one command answer in turn, the last repeats
   std::vector<std::pair<std::string, std::string>> answers;
+  int pinAttempts = 3;                 // wrong PINs the SIM takes before it asks for the PUK
+  std::string puk = "12345678";        // unblocks with AT+CPIN="<puk>","<new pin>"
+  std::string sentRecord;              // file that receives every message sent (AT+CMGS)
+  // incoming messages (sender, text), stored and announced with +CMTI in turn
+  std::vector<std::pair<std::string, std::string>> incoming;
+  int incomingDelayMs = 500;           // pause before each announcement
+  std::string inject;                  // file watched for further incoming messages
   std::string record;                  // file that receives the dialogue
   std::string link;                    // symbolic link to the device, made at start
 };
 
 // Parses options (as given after the program name). False with a reason on error.
 bool ParseOptions(const std::vector<std::string>& args, Scenario& scenario, std::string& error);
+
+// "NUMBER => TEXT" (the text with the escapes below) into its parts; false when malformed or
+// when the text does not fit one message.
+bool ParseIncoming(const std::string& value, std::pair<std::string, std::string>& out,
+                   std::string& error);
 
 // "\r", "\n", "\\", "\xHH" in option texts.
 std::string Unescape(const std::string& text);
