@@ -5,16 +5,18 @@
 
 namespace vyk::pages {
 
-bool TestModemForPage(const std::string& modemName, const std::string& pin,
-                      const modem::TranscriptSink& transcript) {
+modem::TestOutcome TestModemForPage(const std::string& modemName, const std::string& pin,
+                                    const modem::TranscriptSink& transcript,
+                                    const modem::CancelToken* cancel) {
   modem::ModemTestOptions options;
   options.owned = true;
   options.transcript = transcript;
-  return modem::TestModem(modemName, pin, options) == 1;
+  options.cancel = cancel;
+  return modem::RunModemTest(modemName, pin, options);
 }
 
 bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks) {
-  return modem::StartGprsTest(input, hooks);
+  return modem::StartGprsTest(input, hooks) == modem::TestOutcome::Passed;
 }
 
 namespace {

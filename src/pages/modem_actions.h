@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "modem/at_dialogue.h"
+#include "modem/cancel.h"
 #include "modem/gprs_test.h"
 
 namespace vyk::pages {
 
 // The modem test of a named modem (Add Modem dialog, the wizard's Select Modem step), with
-// every command and answer passed to `transcript` as it happens. True when the modem passed.
-bool TestModemForPage(const std::string& modemName, const std::string& pin,
-                      const modem::TranscriptSink& transcript);
+// every command and answer passed to `transcript` as it happens. Cancel() on `cancel`, from
+// any thread, abandons the test without a message.
+modem::TestOutcome TestModemForPage(const std::string& modemName, const std::string& pin,
+                                    const modem::TranscriptSink& transcript,
+                                    const modem::CancelToken* cancel = nullptr);
 
 // The Modem page's "Test Connection": true when the test instance reported success.
 bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks);

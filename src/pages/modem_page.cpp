@@ -20,6 +20,7 @@
 #include "interaction/qt_interaction.h"
 #include "pages/modem_actions.h"
 #include "pages/modem_select.h"
+#include "pages/operator_chooser.h"
 #include "service/services.h"
 
 namespace vyk::ui {
@@ -182,6 +183,7 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("DIALOG_MODEM", parent) {
   connect(storage_, &QComboBox::activated, this, [this] { NoteEdit(); });
   connect(connection_, &QComboBox::activated, this, [this] { NoteEdit(); });
   connect(changeModem_, &QPushButton::clicked, this, &ModemPage::ChangeModem);
+  connect(lookup_, &QPushButton::clicked, this, &ModemPage::LookupOperatorSettings);
   connect(testConnection_, &QPushButton::clicked, this, [this] { TestConnection(); });
 
   timer_ = new QTimer(this);
@@ -274,6 +276,28 @@ void ModemPage::ChangeModem() {
   if (QString::fromStdString(chosen.pin) != pin_->text()) {
     pin_->setText(QString::fromStdString(chosen.pin));  // marks the change
   }
+}
+
+void ModemPage::LookupOperatorSettings() {
+  pages::MmsLinkFields chosen;
+  if (ChooseOperatorSettings(this, chosen)) TakeOperatorSettings(chosen);
+}
+
+void ModemPage::TakeOperatorSettings(const pages::MmsLinkFields& chosen) {
+  pages::MmsLinkFields fields{apn_->text().toStdString(), apnLogin_->text().toStdString(),
+                              apnPassword_->text().toStdString(), wapGateway_->text().toStdString(),
+                              mmsUrl_->text().toStdString()};
+  bool changed = pages::ApplyOperatorSettings(chosen, fields);
+  auto put = [](QLineEdit* edit, const std::string& text) {
+    QString value = QString::fromStdString(text);
+    if (edit->text() != value) edit->setText(value);  // an edit: marks the sheet changed
+  };
+  put(apn_, fields.apn);
+  put(apnLogin_, fields.apnLogin);
+  put(apnPassword_, fields.apnPassword);
+  put(wapGateway_, fields.wapGateway);
+  put(mmsUrl_, fields.mmsServerUrl);
+  if (changed) MarkUntested();
 }
 
 void ModemPage::AdoptModem(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pages/modem_settings.h"
+#include "pages/operator_presets.h"
 #include "sheet/sheet_page.h"
 
 class QCheckBox;
@@ -38,6 +39,10 @@ class ModemPage : public SheetPage {
   bool TestConnection();
   // The Change Modem button.
   void ChangeModem();
+  // "Lookup Operator Settings": fills the MMS link fields from an operator's access point.
+  void LookupOperatorSettings();
+  // Takes an operator's settings into the MMS link fields.
+  void TakeOperatorSettings(const pages::MmsLinkFields& chosen);
   // One tick of the one-second timer: the restart question.
   void Tick();
 

@@ -16,6 +16,7 @@
 #include "companion/link_bindings.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
+#include "interaction/qt_interaction.h"
 #include "modem/discovery.h"
 #include "modem/modem_open.h"
 #include "pages/modem_actions.h"
@@ -56,7 +57,13 @@ ModemTestDialog::ModemTestDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(text);
   layout->addWidget(Label("Dialogue with the modem:", "transcriptLabel", this));
   layout->addWidget(transcript_);
-  resize(520, 360);
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("IDCANCEL");
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  resize(520, 380);
 }
 
 void ModemTestDialog::AddDialogue(int kind, const std::string& text) {
@@ -83,23 +90,36 @@ void ModemTestDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std::string& pin,
                              QString* transcript) {
-  auto* dialog = new ModemTestDialog(parent);
-  dialog->show();
-  dialog->raise();
-  bool passed = false;
+  modem::CancelToken cancel;
+  ModemTestDialog* dialog = nullptr;
+  modem::TestOutcome outcome = modem::TestOutcome::Failed;
   RunLong([&] {
-    passed = pages::TestModemForPage(name, pin, [dialog](modem::TranscriptKind kind, std::string_view text) {
-      std::string copy(text);
-      QMetaObject::invokeMethod(
-          dialog, [dialog, kind, copy] { dialog->AddDialogue(static_cast<int>(kind), copy); },
-          Qt::QueuedConnection);
+    // Made once the operation runs, so that its Cancel button takes input while the windows
+    // behind it wait.
+    OnGuiThread([&] {
+      dialog = new ModemTestDialog(parent);
+      QObject::connect(dialog->CancelButton(), &QPushButton::clicked, dialog, [dialog, &cancel] {
+        cancel.Cancel();
+        dialog->CancelButton()->setEnabled(false);
+      });
+      dialog->show();
+      dialog->raise();
     });
+    outcome = pages::TestModemForPage(
+        name, pin,
+        [dialog](modem::TranscriptKind kind, std::string_view text) {
+          std::string copy(text);
+          QMetaObject::invokeMethod(
+              dialog, [dialog, kind, copy] { dialog->AddDialogue(static_cast<int>(kind), copy); },
+              Qt::QueuedConnection);
+        },
+        &cancel);
   });
   QCoreApplication::processEvents();  // the last pieces of the dialogue
   if (transcript) *transcript = dialog->Transcript();
   dialog->hide();
   delete dialog;
-  return passed;
+  return outcome == modem::TestOutcome::Passed;
 }
 
 // ---------------------------------------------------------------------------------------

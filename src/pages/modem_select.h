@@ -25,6 +25,8 @@ class ModemTestDialog : public QDialog {
   // Adds one piece of the dialogue (call on the GUI thread).
   void AddDialogue(int kind, const std::string& text);
   QString Transcript() const;
+  // Abandons the test (it ends within about a second, without a message).
+  QPushButton* CancelButton() const { return cancel_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;  // Escape does not close it
@@ -32,10 +34,12 @@ class ModemTestDialog : public QDialog {
 
  private:
   QPlainTextEdit* transcript_;
+  QPushButton* cancel_;
 };
 
 // Runs the modem test under the wait dialog, on a worker thread, so the windows keep
-// painting. True when the modem passed; `transcript` receives the dialogue as shown.
+// painting; the dialog's Cancel abandons it. True when the modem passed; `transcript`
+// receives the dialogue as shown.
 bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std::string& pin,
                   QString* transcript = nullptr);
 

@@ -365,6 +365,23 @@ TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
   EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
 }
 
+TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  // Only the server URL differs (the APN only in letter case): taken, but still tested.
+  page.TakeOperatorSettings({"OLD.APN", "", "", "10.0.0.1", "http://mms.other.example/"});
+  EXPECT_EQ(Find<QLineEdit>(&page, "id116")->text(), "old.apn");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id124")->text(), "http://mms.other.example/");
+  EXPECT_FALSE(page.MmsUntested());
+  EXPECT_TRUE(app::Flags().configChanged);
+  // Another gateway and login: replaced and untested.
+  page.TakeOperatorSettings({"old.apn", "mms", "", "10.20.30.40:8080", "http://mms.other.example/"});
+  EXPECT_EQ(Find<QLineEdit>(&page, "id118")->text(), "mms");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id122")->text(), "10.20.30.40:8080");
+  EXPECT_TRUE(page.MmsUntested());
+}
+
 TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
   modem::test::SimModem sim;
   modem::test::FastClock fast{10};

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -159,6 +160,32 @@ TEST_F(WizardModemTest, AFailedTestStaysAndShowsTheErrorMeaning) {
   ASSERT_FALSE(meaning.empty());
   EXPECT_TRUE(transcript.contains("< +CME ERROR: 16\n    " + QString::fromStdString(meaning)))
       << transcript.toStdString();
+}
+
+TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
+  modem::test::SimModem sim({"--silent"});
+  SetupWizard wizard(WizardPages(), QString());
+  wizard.show();
+  test::ProcessEvents();
+  QWizardPage* select = wizard.currentPage();
+  Find<QComboBox>(select, "id102")->setEditText(QString::fromStdString(sim.device()));
+  bool clicked = false;
+  QTimer::singleShot(300, [&clicked] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "DIALOG_MODEMTEST" && w->isVisible())
+        if (auto* cancel = w->findChild<QPushButton*>("IDCANCEL")) {
+          cancel->click();
+          clicked = true;
+        }
+  });
+  QElapsedTimer timer;
+  timer.start();
+  wizard.next();
+  EXPECT_TRUE(clicked);
+  EXPECT_LT(timer.elapsed(), 2500);
+  EXPECT_EQ(wizard.currentPage(), select);
+  EXPECT_TRUE(port.messages.empty());
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), "");
 }
 
 TEST_F(WizardModemTest, ListedNamesAndTheNotListedText) {

@@ -15,6 +15,7 @@
 #include "modem/at_dialogue.h"
 #include "modem/discovery.h"
 #include "pages/modem_select.h"
+#include "pages/operator_chooser.h"
 #include "shots.h"
 
 namespace vyk::shots {
@@ -86,6 +87,15 @@ std::vector<Shot> ModemShots() {
          auto* d = new ui::ModemTestDialog();
          Feed(d);
          return d;
+       },
+       nullptr},
+      {"operator-chooser",
+       []() -> QWidget* {
+         static const pages::OperatorPresets* presets = pages::SystemOperatorPresets();
+         static const pages::OperatorPresets empty;
+         auto* chooser = new ui::OperatorChooser(presets ? *presets : empty);
+         chooser->SelectCountry("gb");
+         return chooser;
        },
        nullptr},
       {"main-sheet-modem",
