@@ -188,6 +188,21 @@ TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), "");
 }
 
+TEST_F(WizardModemTest, AListedNameIsTestedThroughItsLinkAndStoredAsListed) {
+  const std::string name = "usb-Sim_GSM_Modem_0001-if00-port0";
+  modem::test::SimModem sim({"--link", modems.path() + name});
+  SetupWizard wizard(WizardPages(), QString());
+  wizard.show();
+  test::ProcessEvents();
+  QComboBox* list = Find<QComboBox>(wizard.currentPage(), "id102");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->currentText(), QString::fromStdString(name));  // the first entry
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), name);
+}
+
 TEST_F(WizardModemTest, ListedNamesAndTheNotListedText) {
   ASSERT_EQ(::symlink("/dev/null", (modems.path() + "usb-Vendor_GSM_Modem-if00").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/null", (modems.path() + "usb-Another_Modem-if00").c_str()), 0);
