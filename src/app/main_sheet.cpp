@@ -32,6 +32,8 @@ MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPat
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("tabs");
+  // Every tab stays in view: the sheet is as wide as its tab titles need.
+  tabs_->setUsesScrollButtons(false);
   for (SheetPageEntry& e : pages) {
     Slot s;
     s.entry = std::move(e);

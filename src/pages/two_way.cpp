@@ -30,26 +30,6 @@ std::string Read(std::string_view section, std::string_view key, std::string_vie
 
 }  // namespace
 
-std::string CurrentModemName() {
-  std::string modem = config::ReadProfileString(config::GatewayIniPath(), k::kSectionGateway, k::kModem1, "",
-                                                k::kModem1Capacity);
-  if (modem.size() > k::kSelectedModemLength) modem.resize(k::kSelectedModemLength);
-  return modem;
-}
-
-std::string ConnectionSectionName(std::string_view name) {
-  std::string section;
-  if (!(config::StartsWithNoCase(name, "SMPP - ") || config::StartsWithNoCase(name, "HTTP - ") ||
-        config::StartsWithNoCase(name, "CIMD - ") || config::StartsWithNoCase(name, "UCP - ")))
-    section = "Modem - ";
-  for (char c : name) {
-    if (c == '[') section += "\\x5B";
-    else if (c == ']') section += "\\x5D";
-    else section += c;
-  }
-  return section;
-}
-
 // Names the gateway service accepts for the command character set.
 const std::vector<std::string>& CharacterSets() {
   static const std::vector<std::string> sets = {

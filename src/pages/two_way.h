@@ -7,18 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pages/modem_settings.h"  // CurrentModemName, ConnectionSectionName
+
 namespace vyk::pages {
 
 inline constexpr const char* kMm7RouteName = "vyksmslitemm7";
 inline constexpr const char* kDefaultCharset = "(default)";
 inline constexpr const char* kSelectLocalUser = "Please select a local user account to receive messages";
 inline constexpr const char* kMm7NotConfigured = "MM7 Settings must be configured";
-
-// The current modem: the first 249 characters of Modem1.
-std::string CurrentModemName();
-// The SMSGW.INI section of a connection: "Modem - " before a name that is not an SMPP,
-// HTTP, CIMD or UCP connection; "[" and "]" written as "\x5B" and "\x5D".
-std::string ConnectionSectionName(std::string_view name);
 
 // The character sets offered, "(default)" first.
 const std::vector<std::string>& CharacterSets();

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) wanted << argv[i];
 
   std::vector<vyk::shots::Shot> shots = vyk::shots::ShellShots();
+  for (vyk::shots::Shot& s : vyk::shots::ModemShots()) shots.push_back(std::move(s));
   for (vyk::shots::Shot& s : vyk::shots::UsersShots()) shots.push_back(std::move(s));
   for (vyk::shots::Shot& shot : vyk::shots::ViewShots()) shots.push_back(std::move(shot));
   for (auto& s : vyk::shots::TestMessageShots()) shots.push_back(std::move(s));

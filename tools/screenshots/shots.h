@@ -17,6 +17,7 @@ struct Shot {
 };
 
 std::vector<Shot> ShellShots();
+std::vector<Shot> ModemShots();
 std::vector<Shot> UsersShots();
 std::vector<Shot> ViewShots();
 std::vector<Shot> TestMessageShots();

@@ -1,0 +1,36 @@
+// The modem test and the GPRS connection test as the pages run them, in one place, and the
+// modem test's dialogue made readable for its live transcript.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modem/at_dialogue.h"
+#include "modem/cancel.h"
+#include "modem/gprs_test.h"
+
+namespace vyk::pages {
+
+// The modem test of a named modem (Add Modem dialog, the wizard's Select Modem step), with
+// every command and answer passed to `transcript` as it happens. Cancel() on `cancel`, from
+// any thread, abandons the test without a message.
+modem::TestOutcome TestModemForPage(const std::string& modemName, const std::string& pin,
+                                    const modem::TranscriptSink& transcript,
+                                    const modem::CancelToken* cancel = nullptr);
+
+// The Modem page's "Test Connection": true when the test instance reported success.
+bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks);
+
+// One transcript line as shown: the direction and the text with its line ends taken out.
+struct TranscriptLine {
+  enum Kind { Sent, Received, Note } kind;
+  std::string text;
+};
+
+// The lines of one piece of the dialogue: a command as one line, an answer split at its line
+// ends (blank lines dropped), a failed read as a note. A line holding "+CME ERROR" or
+// "+CMS ERROR" is followed by a note with the code's meaning when it is known.
+std::vector<TranscriptLine> TranscriptLines(modem::TranscriptKind kind, std::string_view text);
+
+}  // namespace vyk::pages

@@ -1,0 +1,414 @@
+#include "pages/modem_page.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "companion/link_bindings.h"
+#include "config/text.h"
+#include "interaction/interaction.h"
+#include "interaction/long_operation.h"
+#include "interaction/qt_interaction.h"
+#include "pages/modem_actions.h"
+#include "pages/modem_select.h"
+#include "pages/operator_chooser.h"
+#include "service/services.h"
+
+namespace vyk::ui {
+
+namespace {
+
+constexpr const char* kUntestedQuestion =
+    "MMS configuration settings have not been tested.\r\n\r\nDo you wish to test these settings "
+    "before saving configuration changes?";
+
+template <typename T>
+T* Named(T* w, int id) {
+  w->setObjectName(QString("id%1").arg(id));
+  return w;
+}
+
+QLineEdit* Edit(int id, QWidget* parent) {
+  auto* e = Named(new QLineEdit(parent), id);
+  e->setMaxLength(id == 124 ? 499 : id == 104 ? 49 : 249);
+  return e;
+}
+
+void AddConnection(void* context, const char* name) {
+  if (name) static_cast<std::vector<std::string>*>(context)->push_back(name);
+}
+
+}  // namespace
+
+ModemPage::ModemPage(QWidget* parent) : SheetPage("DIALOG_MODEM", parent) {
+  // The modem.
+  modem_ = Named(new QLineEdit(this), 102);
+  modem_->setReadOnly(true);
+  changeModem_ = Named(new QPushButton("Change &Modem", this), 113);
+  changeModem_->setAutoDefault(false);
+  pin_ = Edit(104, this);
+  pin_->setMaximumWidth(120);
+  auto* modemLabel = new QLabel("GSM/GPRS Modem:", this);
+  modemLabel->setBuddy(modem_);
+  auto* pinLabel = new QLabel("Modem PIN:", this);
+  pinLabel->setBuddy(pin_);
+  auto* top = new QGridLayout();
+  top->addWidget(modemLabel, 0, 0);
+  top->addWidget(modem_, 0, 1);
+  top->addWidget(changeModem_, 0, 2);
+  top->addWidget(pinLabel, 1, 0);
+  auto* pinRow = new QHBoxLayout();
+  pinRow->addWidget(pin_);
+  pinRow->addWidget(new QLabel("(if required)", this));
+  pinRow->addStretch();
+  top->addLayout(pinRow, 1, 1, 1, 2);
+  top->setColumnStretch(1, 1);
+
+  // SMS.
+  auto* accessGroup = new QButtonGroup(this);
+  const char* accessTexts[] = {"Default", "GSM", "GPRS"};
+  auto* accessRow = new QHBoxLayout();
+  accessRow->addWidget(new QLabel("SMS Access:", this));
+  for (int i = 0; i < 3; ++i) {
+    access_[i] = Named(new QRadioButton(accessTexts[i], this), 106 + i);
+    accessGroup->addButton(access_[i], i);
+    accessRow->addWidget(access_[i]);
+  }
+  accessRow->addStretch();
+  receiveSms_ = Named(new QCheckBox("Receive SMS Messages", this), 109);
+  storageLabel_ = Named(new QLabel("SMS Message Storage:", this), 110);
+  storage_ = Named(new QComboBox(this), 111);
+  storageLabel_->setBuddy(storage_);
+  auto* storageRow = new QHBoxLayout();
+  storageRow->addWidget(receiveSms_);
+  storageRow->addSpacing(16);
+  storageRow->addWidget(storageLabel_);
+  storageRow->addWidget(storage_);
+  storageRow->addStretch();
+
+  // MMS.
+  sendMms_ = Named(new QCheckBox("Send MMS Messages", this), 126);
+  lookup_ = Named(new QPushButton("&Lookup Operator Settings", this), 114);
+  lookup_->setAutoDefault(false);
+  apn_ = Edit(116, this);
+  apnLogin_ = Edit(118, this);
+  apnPassword_ = Edit(120, this);
+  wapGateway_ = Edit(122, this);
+  mmsUrl_ = Edit(124, this);
+  testConnection_ = Named(new QPushButton("&Test Connection", this), 125);
+  testConnection_->setAutoDefault(false);
+  auto* mmsGrid = new QGridLayout();
+  mmsGrid->addWidget(sendMms_, 0, 0, 1, 2);
+  mmsGrid->addWidget(lookup_, 0, 2, Qt::AlignRight);
+  mmsControls_ = {lookup_};
+  const std::pair<const char*, QLineEdit*> fields[] = {{"GPRS APN:", apn_},
+                                                      {"APN Login Name:", apnLogin_},
+                                                      {"APN Password:", apnPassword_},
+                                                      {"WAP Gateway Address:", wapGateway_},
+                                                      {"MMS Server URL:", mmsUrl_}};
+  int row = 1;
+  for (const auto& [text, edit] : fields) {
+    auto* label = Named(new QLabel(text, this), edit->objectName().mid(2).toInt() - 1);
+    label->setBuddy(edit);
+    mmsGrid->addWidget(label, row, 0);
+    mmsGrid->addWidget(edit, row, 1, 1, 2);
+    mmsControls_.push_back(label);
+    mmsControls_.push_back(edit);
+    ++row;
+  }
+  mmsControls_.push_back(testConnection_);
+  nonStandard_ = Named(new QCheckBox("Use non-standard data connection for MMS", this), 127);
+  connectionLabel_ = Named(new QLabel("Network Connection:", this), 128);
+  connection_ = Named(new QComboBox(this), 129);
+  connectionLabel_->setBuddy(connection_);
+  mmsGrid->addWidget(nonStandard_, row++, 0, 1, 3);
+  mmsGrid->addWidget(connectionLabel_, row, 0);
+  mmsGrid->addWidget(connection_, row++, 1);
+  mmsGrid->addWidget(testConnection_, row - 1, 2);
+  receiveMms_ = Named(new QCheckBox("Receive MMS Messages", this), 112);
+  mmsGrid->addWidget(receiveMms_, row, 0, 1, 3);
+  mmsGrid->setColumnStretch(1, 1);
+
+  auto* sms = new QGroupBox("SMS", this);
+  auto* smsLayout = new QVBoxLayout(sms);
+  smsLayout->addLayout(accessRow);
+  smsLayout->addLayout(storageRow);
+  auto* mms = new QGroupBox("MMS", this);
+  mms->setLayout(mmsGrid);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(sms);
+  layout->addWidget(mms);
+  layout->addStretch();
+
+  QWidget* order[] = {changeModem_, pin_,      access_[0],     access_[1],  access_[2],
+                      receiveSms_,  storage_,  sendMms_,       lookup_,     apn_,
+                      apnLogin_,    apnPassword_, wapGateway_, mmsUrl_,     nonStandard_,
+                      connection_,  testConnection_, receiveMms_};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  // Edits.
+  for (QAbstractButton* b : accessGroup->buttons())
+    connect(b, &QAbstractButton::clicked, this, [this] { NoteEdit(); });
+  for (QCheckBox* c : {receiveSms_, sendMms_, receiveMms_})
+    connect(c, &QCheckBox::clicked, this, [this] {
+      NoteEdit();
+      UpdateEnabling();
+    });
+  connect(nonStandard_, &QCheckBox::clicked, this, [this](bool on) {
+    NoteEdit();
+    if (on) {
+      int at = connection_->findText(QString::fromStdString(pages::StandardConnectionName(modem_->text().toStdString())),
+                                     Qt::MatchExactly);
+      if (at >= 0) connection_->setCurrentIndex(at);
+    }
+    UpdateEnabling();
+  });
+  connect(pin_, &QLineEdit::textChanged, this, [this] { NoteEdit(); });
+  for (QLineEdit* e : {apn_, apnLogin_, apnPassword_, wapGateway_})
+    connect(e, &QLineEdit::textChanged, this, [this] {
+      NoteEdit();
+      if (!initialising_) MarkUntested();
+    });
+  connect(mmsUrl_, &QLineEdit::textChanged, this, [this] { NoteEdit(); });
+  connect(storage_, &QComboBox::activated, this, [this] { NoteEdit(); });
+  connect(connection_, &QComboBox::activated, this, [this] { NoteEdit(); });
+  connect(changeModem_, &QPushButton::clicked, this, &ModemPage::ChangeModem);
+  connect(lookup_, &QPushButton::clicked, this, &ModemPage::LookupOperatorSettings);
+  connect(testConnection_, &QPushButton::clicked, this, [this] { TestConnection(); });
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  connect(timer_, &QTimer::timeout, this, &ModemPage::Tick);
+}
+
+void ModemPage::Initialise() {
+  initialising_ = true;
+  for (const char* entry : pages::kStorageEntries) storage_->addItem(entry);
+  storage_->setCurrentIndex(0);
+  const companion::WapLink* link = companion::BindWapLink();
+  linkBound_ = link != nullptr;
+  std::vector<std::string> connections;
+  if (link) link->RasLoadListOrComboBox(&connections, &AddConnection);
+  for (const std::string& c : connections) connection_->addItem(QString::fromStdString(c));
+  connection_->setCurrentIndex(-1);
+
+  pages::ModemSettings s = pages::ReadModemSettings();
+  modem_->setText(QString::fromStdString(s.modem));
+  pages::SetCurrentModemName(s.modem);
+  if (!s.modem.empty()) {
+    pin_->setText(QString::fromStdString(s.pin));
+    storage_->setCurrentIndex(static_cast<int>(s.storage));
+    receiveSms_->setChecked(s.receiveSms);
+    access_[static_cast<int>(s.smsAccess)]->setChecked(true);
+    receiveMms_->setChecked(s.receiveMms);
+    apn_->setText(QString::fromStdString(s.apn));
+    apnLogin_->setText(QString::fromStdString(s.apnLogin));
+    apnPassword_->setText(QString::fromStdString(s.apnPassword));
+    wapGateway_->setText(QString::fromStdString(s.wapGateway));
+    mmsUrl_->setText(QString::fromStdString(s.mmsServerUrl));
+    if (auto at = pages::StoredConnectionIndex(s, connections)) {
+      nonStandard_->setChecked(true);
+      connection_->setCurrentIndex(static_cast<int>(*at));
+    }
+  } else {
+    receiveSms_->setChecked(true);
+    access_[0]->setChecked(true);
+  }
+  sendMms_->setChecked(s.sendMms);
+  UpdateEnabling();
+  initialising_ = false;
+  timer_->start();
+}
+
+void ModemPage::UpdateEnabling() {
+  bool sms = receiveSms_->isChecked();
+  bool mms = sendMms_->isChecked();
+  storageLabel_->setEnabled(sms);
+  storage_->setEnabled(sms);
+  for (QWidget* w : mmsControls_) w->setEnabled(mms);
+  receiveMms_->setEnabled(mms && sms);
+  // A disabled Receive MMS is off: MMS are received only with SMS and the MMS link.
+  if (!receiveMms_->isEnabled()) receiveMms_->setChecked(false);
+  // Without the dialler library there are no data connections to choose from.
+  bool choose = nonStandard_->isChecked() && linkBound_;
+  connectionLabel_->setEnabled(choose);
+  connection_->setEnabled(choose);
+}
+
+pages::ModemSettings ModemPage::Settings() const {
+  pages::ModemSettings s;
+  s.modem = modem_->text().toStdString();
+  s.pin = pin_->text().toStdString();
+  s.smsAccess = access_[1]->isChecked()   ? pages::SmsAccess::Gsm
+                : access_[2]->isChecked() ? pages::SmsAccess::Gprs
+                                          : pages::SmsAccess::Default;
+  s.receiveSms = receiveSms_->isChecked();
+  s.storage = static_cast<pages::SmsStorage>(std::max(0, storage_->currentIndex()));
+  s.sendMms = sendMms_->isChecked();
+  s.apn = apn_->text().toStdString();
+  s.apnLogin = apnLogin_->text().toStdString();
+  s.apnPassword = apnPassword_->text().toStdString();
+  s.wapGateway = wapGateway_->text().toStdString();
+  s.mmsServerUrl = mmsUrl_->text().toStdString();
+  s.receiveMms = receiveMms_->isChecked();
+  s.nonStandardConnection = nonStandard_->isChecked();
+  s.connection = connection_->currentIndex() >= 0 ? connection_->currentText().toStdString() : std::string();
+  return s;
+}
+
+void ModemPage::MarkUntested() { mmsUntested_ = true; }
+
+void ModemPage::ChangeModem() {
+  AddModemDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  pages::ModemSelection chosen = pages::ParseModemSelection(dialog.Selection());
+  if (!config::EqualNoCase(chosen.name, modem_->text().toStdString())) AdoptModem(chosen.name);
+  if (QString::fromStdString(chosen.pin) != pin_->text()) {
+    pin_->setText(QString::fromStdString(chosen.pin));  // marks the change
+  }
+}
+
+void ModemPage::LookupOperatorSettings() {
+  pages::MmsLinkFields chosen;
+  if (ChooseOperatorSettings(this, chosen)) TakeOperatorSettings(chosen);
+}
+
+void ModemPage::TakeOperatorSettings(const pages::MmsLinkFields& chosen) {
+  pages::MmsLinkFields fields{apn_->text().toStdString(), apnLogin_->text().toStdString(),
+                              apnPassword_->text().toStdString(), wapGateway_->text().toStdString(),
+                              mmsUrl_->text().toStdString()};
+  bool changed = pages::ApplyOperatorSettings(chosen, fields);
+  auto put = [](QLineEdit* edit, const std::string& text) {
+    QString value = QString::fromStdString(text);
+    if (edit->text() != value) edit->setText(value);  // an edit: marks the sheet changed
+  };
+  put(apn_, fields.apn);
+  put(apnLogin_, fields.apnLogin);
+  put(apnPassword_, fields.apnPassword);
+  put(wapGateway_, fields.wapGateway);
+  put(mmsUrl_, fields.mmsServerUrl);
+  if (changed) MarkUntested();
+}
+
+void ModemPage::AdoptModem(const std::string& name) {
+  modem_->setText(QString::fromStdString(name));
+  pages::SetCurrentModemName(name);
+  NoteEdit();
+  MarkUntested();
+  nonStandard_->setChecked(false);
+  UpdateEnabling();
+}
+
+bool ModemPage::TestConnection() {
+  pages::ModemSettings s = Settings();
+  pages::DataConnection d = pages::ResolveDataConnection(s);
+  modem::GprsTestInput input;
+  input.mmsServerUrl = s.mmsServerUrl;
+  input.wapGateway = s.wapGateway;
+  input.apn = s.apn;
+  input.apnLogin = s.apnLogin;
+  input.apnPassword = s.apnPassword;
+  input.modemName = s.modem;
+  input.standardConnection = d.standard;
+  if (!d.standard) input.dialUpProfile = d.dialUpProfile;
+  modem::GprsTestHooks hooks;
+  hooks.focus = [this](modem::GprsField field) {
+    OnGuiThread([this, field] {
+      switch (field) {
+        case modem::GprsField::MmsServerUrl: mmsUrl_->setFocus(); break;
+        case modem::GprsField::WapGateway: wapGateway_->setFocus(); break;
+        case modem::GprsField::ChangeModem: changeModem_->setFocus(); break;
+      }
+    });
+  };
+  hooks.addModem = [this] { OnGuiThread([this] { ChangeModem(); }); };
+  bool passed = false;
+  RunLong([&] { passed = pages::TestConnectionForPage(input, hooks); });
+  if (passed) mmsUntested_ = false;
+  return passed;
+}
+
+bool ModemPage::AskUntestedMms() {
+  if (!sendMms_->isChecked() || !mmsUntested_) return true;
+  Message m;
+  m.text = kUntestedQuestion;
+  m.icon = Icon::Question;
+  m.buttons = Buttons::YesNoCancel;
+  m.owned = true;
+  switch (Ui().Show(m)) {
+    case Answer::Yes: TestConnection(); return true;
+    case Answer::No: mmsUntested_ = false; return true;
+    default: return false;
+  }
+}
+
+void ModemPage::NoModemChosen() {
+  Message m;
+  m.text = "Please select a modem";
+  m.icon = Icon::Error;
+  m.owned = true;
+  Ui().Show(m);
+  changeModem_->setFocus();
+  ChangeModem();
+}
+
+bool ModemPage::KillActive() {
+  if (modem_->text().isEmpty()) {
+    NoModemChosen();
+    return false;
+  }
+  return AskUntestedMms();
+}
+
+bool ModemPage::Apply() {
+  // The question comes before anything is marked applied: Cancel saves nothing.
+  if (!AskUntestedMms()) return false;
+  app::AppliedSettingsPage();
+  pages::ModemSettings s = Settings();
+  if (s.modem.empty()) return true;
+  if (!pages::WriteModemSettings(s)) {
+    ShowError("The modem settings could not be saved: a configuration file is not writable.");
+    return false;
+  }
+  return true;
+}
+
+bool ModemPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+
+void ModemPage::SetActive() {
+  if (Host()) Host()->SetWizardButtons(true, true, false);
+  // Back in the wizard, another modem may have been chosen and tested meanwhile.
+  if (InWizard()) {
+    std::string chosen = pages::ReadModemName();
+    if (!chosen.empty() && !config::EqualNoCase(chosen, modem_->text().toStdString())) {
+      AdoptModem(chosen);
+      pin_->setText(QString::fromStdString(pages::ReadModemSettings().pin));
+    }
+  }
+}
+
+bool ModemPage::WizardNext() {
+  if (modem_->text().isEmpty()) {
+    NoModemChosen();
+    return false;
+  }
+  if (sendMms_->isChecked() && !TestConnection()) return false;
+  return Apply();
+}
+
+void ModemPage::Tick() {
+  if (app::ServerPageRestartTick(service::QueryServiceStates()))
+    RunLong([] { service::RestartServices(0); });
+}
+
+}  // namespace vyk::ui

@@ -1,0 +1,84 @@
+// The Modem page: the modem the gateway uses, how it receives SMS, and the MMS link through
+// the built-in outbound MMS route. Also the wizard's Modem Settings step.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "pages/modem_settings.h"
+#include "pages/operator_presets.h"
+#include "sheet/sheet_page.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace vyk::ui {
+
+class ModemPage : public SheetPage {
+  Q_OBJECT
+ public:
+  explicit ModemPage(QWidget* parent = nullptr);
+  void Initialise() override;
+  void SetActive() override;
+  bool KillActive() override;
+  bool Apply() override;
+  bool QueryCancel() override;
+  bool WizardNext() override;
+
+  // The settings as the controls hold them.
+  pages::ModemSettings Settings() const;
+  // Whether the MMS settings need a connection test before they are saved.
+  bool MmsUntested() const { return mmsUntested_; }
+  // "Test Connection": true when the test reported success.
+  bool TestConnection();
+  // The Change Modem button.
+  void ChangeModem();
+  // "Lookup Operator Settings": fills the MMS link fields from an operator's access point.
+  void LookupOperatorSettings();
+  // Takes an operator's settings into the MMS link fields.
+  void TakeOperatorSettings(const pages::MmsLinkFields& chosen);
+  // One tick of the one-second timer: the restart question.
+  void Tick();
+
+ private:
+  void UpdateEnabling();
+  void NoModemChosen();
+  // The untested-MMS question: false when the user cancelled.
+  bool AskUntestedMms();
+  void MarkUntested();
+  // Shows a newly chosen modem: the MMS settings need a new test and the data connection
+  // goes back to the modem's own.
+  void AdoptModem(const std::string& name);
+
+  QLineEdit* modem_;
+  QPushButton* changeModem_;
+  QLineEdit* pin_;
+  std::array<QRadioButton*, 3> access_{};
+  QCheckBox* receiveSms_;
+  QLabel* storageLabel_;
+  QComboBox* storage_;
+  QCheckBox* sendMms_;
+  QPushButton* lookup_;
+  std::vector<QWidget*> mmsControls_;  // 114 to 125
+  QLineEdit* apn_;
+  QLineEdit* apnLogin_;
+  QLineEdit* apnPassword_;
+  QLineEdit* wapGateway_;
+  QLineEdit* mmsUrl_;
+  QCheckBox* nonStandard_;
+  QLabel* connectionLabel_;
+  QComboBox* connection_;
+  QPushButton* testConnection_;
+  QCheckBox* receiveMms_;
+  QTimer* timer_;
+  bool linkBound_ = false;
+  bool mmsUntested_ = false;
+};
+
+}  // namespace vyk::ui

@@ -1,0 +1,191 @@
+#include "pages/server_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "interaction/interaction.h"
+#include "interaction/long_operation.h"
+#include "pages/server_settings.h"
+#include "service/services.h"
+
+namespace vyk::ui {
+
+namespace {
+
+QLabel* Label(const char* text, int id, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString("id%1").arg(id));
+  return l;
+}
+
+QLineEdit* PortEdit(int id, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString("id%1").arg(id));
+  e->setMaxLength(499);
+  e->setMaximumWidth(90);
+  return e;
+}
+
+}  // namespace
+
+ServerPage::ServerPage(QWidget* parent) : SheetPage("DIALOG_SERVER", parent) {
+  webPort_ = PortEdit(104, this);
+  QLabel* webLabel = Label("Web Interface Port Number:", 103, this);
+  webLabel->setBuddy(webPort_);
+
+  smpp_ = new QCheckBox("Enable", this);
+  smpp_->setObjectName("id110");
+  smppLabel_ = Label("Port Number:", 114, this);
+  smppPort_ = PortEdit(118, this);
+  smppLabel_->setBuddy(smppPort_);
+  mm7_ = new QCheckBox("Enable", this);
+  mm7_->setObjectName("id113");
+  mm7Label_ = Label("Port Number:", 117, this);
+  mm7Port_ = PortEdit(121, this);
+  mm7Label_->setBuddy(mm7Port_);
+
+  status_ = Label("Not Active", 133, this);
+  button_ = new QPushButton("Install Service", this);
+  button_->setObjectName("id134");
+  button_->setAutoDefault(false);
+
+  auto* web = new QHBoxLayout();
+  web->addWidget(webLabel);
+  web->addWidget(webPort_);
+  web->addStretch();
+
+  auto* optional = new QGridLayout();
+  optional->addWidget(Label("SMPP:", 106, this), 0, 0);
+  optional->addWidget(smpp_, 0, 1);
+  optional->addWidget(smppLabel_, 0, 2);
+  optional->addWidget(smppPort_, 0, 3);
+  optional->addWidget(Label("MM7/EAIF:", 109, this), 1, 0);
+  optional->addWidget(mm7_, 1, 1);
+  optional->addWidget(mm7Label_, 1, 2);
+  optional->addWidget(mm7Port_, 1, 3);
+  optional->setColumnStretch(4, 1);
+
+  auto* state = new QHBoxLayout();
+  state->addWidget(Label("Server Status:", 132, this));
+  state->addWidget(status_);
+  state->addStretch();
+  state->addWidget(button_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(web);
+  layout->addSpacing(12);
+  layout->addWidget(Label("Optional Protocols:", 105, this));
+  layout->addLayout(optional);
+  layout->addSpacing(12);
+  layout->addLayout(state);
+  layout->addStretch();
+  setTabOrder(webPort_, smpp_);
+  setTabOrder(smpp_, smppPort_);
+  setTabOrder(smppPort_, mm7_);
+  setTabOrder(mm7_, mm7Port_);
+  setTabOrder(mm7Port_, button_);
+
+  for (QLineEdit* e : {webPort_, smppPort_, mm7Port_})
+    connect(e, &QLineEdit::textChanged, this, [this] { NoteEdit(); });
+  for (QCheckBox* c : {smpp_, mm7_})
+    connect(c, &QCheckBox::clicked, this, [this] {
+      NoteEdit();
+      UpdateEnabling();
+    });
+  connect(button_, &QPushButton::clicked, this, &ServerPage::ServiceButton);
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  connect(timer_, &QTimer::timeout, this, &ServerPage::Tick);
+}
+
+void ServerPage::Initialise() {
+  initialising_ = true;
+  pages::ServerSettings s = pages::ReadServerSettings();
+  webPort_->setText(QString::number(s.webPort));
+  smppPort_->setText(QString::fromStdString(s.smppPort));
+  smpp_->setChecked(s.smpp);
+  mm7Port_->setText(QString::fromStdString(s.mm7Port));
+  mm7_->setChecked(s.mm7);
+  UpdateEnabling();
+  initialising_ = false;
+  timer_->start();
+  Tick();
+}
+
+void ServerPage::UpdateEnabling() {
+  smppPort_->setEnabled(smpp_->isChecked());
+  smppLabel_->setEnabled(smpp_->isChecked());
+  mm7Port_->setEnabled(mm7_->isChecked());
+  mm7Label_->setEnabled(mm7_->isChecked());
+}
+
+void ServerPage::Tick() {
+  service::ServiceStates states = service::QueryServiceStates();
+  pages::ServerStateTexts texts = pages::ServerStateFor(states);
+  SetTextIfChanged(status_, texts.status);
+  if (button_->text().compare(texts.button, Qt::CaseInsensitive) != 0) button_->setText(texts.button);
+  if (app::ServerPageRestartTick(states))
+    RunLong([] { service::RestartServices(0); });
+}
+
+void ServerPage::SetActive() {
+  if (Host()) Host()->SetWizardButtons(true, true, false);
+}
+
+bool ServerPage::Apply() {
+  pages::ServerSettings s;
+  s.webPort = pages::WebPortNumber(webPort_->text().toStdString());
+  s.smpp = smpp_->isChecked();
+  s.smppPort = smppPort_->text().toStdString();
+  s.mm7 = mm7_->isChecked();
+  s.mm7Port = mm7Port_->text().toStdString();
+  if (!pages::WriteServerSettings(s)) {
+    // A port that was not saved must not pass for a saved one.
+    ShowError("The server settings could not be saved: a configuration file is not writable.");
+    return false;
+  }
+  app::AppliedSettingsPage();
+  return true;
+}
+
+bool ServerPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+
+void ServerPage::ServiceButton() {
+  service::ServiceStates st = service::QueryServiceStates();
+  if (st.gatewayActive || st.mmscActive) {
+    RunLong([] { service::StopServices(0); });
+  } else {
+    app::ChangeFlags& flags = app::Flags();
+    if (flags.configChanged) {
+      Message m;
+      m.text = std::string(app::kSaveChanges);
+      m.icon = Icon::Question;
+      m.buttons = Buttons::YesNoCancel;
+      m.owned = true;
+      if (Ui().Show(m) == Answer::Yes) {
+        if (!Host() || !Host()->ApplyNow()) return;
+        // The services about to start read the saved configuration.
+        flags.configChanged = false;
+        flags.restartPending = false;
+        flags.configApplied = false;
+      }
+    }
+    RunLong([] { service::InstallServices(0); });
+  }
+  Tick();
+}
+
+bool ServerPage::WizardNext() {
+  if (!Apply()) return false;
+  RunLong([] { service::InstallServices(0); });
+  return true;
+}
+
+}  // namespace vyk::ui

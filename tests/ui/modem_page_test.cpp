@@ -1,0 +1,425 @@
+// The Modem page: the section name rule, the selection text, the data connection, the
+// transcript lines, and the page against reference files: a full apply with MMS, MMS
+// switched off, a non-modem Modem1, the enabling rules, the connection list of the dialler.
+#include "pages/modem_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "app/main_sheet.h"
+#include "app/page_catalog.h"
+#include "companion/link_bindings.h"
+#include "companion/vykmediaacct.h"
+#include "config/fileops.h"
+#include "config/paths.h"
+#include "config/profile.h"
+#include "modem/error_codes.h"
+#include "modem/gprs_test.h"
+#include "pages/modem_actions.h"
+#include "pages/modem_select.h"
+#include "pages/modem_settings.h"
+#include "sheet/change_protocol.h"
+#include "sim_modem.h"
+#include "support/process_data_dir.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+#include "ui_support.h"
+#include "waplink_double.h"
+
+namespace vyk::ui {
+namespace {
+
+using test::Find;
+
+const std::string kData = VYK_UI_TEST_DATA;
+
+TEST(ConnectionSectionName, PrefixAndBrackets) {
+  struct Case {
+    const char* name;
+    const char* section;
+  } cases[] = {
+      {"Huawei E173", "Modem - Huawei E173"},
+      {"Huawei [USB] E173", "Modem - Huawei \\x5BUSB\\x5D E173"},
+      {"SMPP - provider", "SMPP - provider"},
+      {"smpp - provider", "smpp - provider"},
+      {"HTTP - a[1]", "HTTP - a\\x5B1\\x5D"},
+      {"CIMD - x", "CIMD - x"},
+      {"UCP - y", "UCP - y"},
+      {"UCP-y", "Modem - UCP-y"},
+      {"/dev/ttyUSB0", "Modem - /dev/ttyUSB0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pages::ConnectionSectionName(c.name), c.section) << c.name;
+}
+
+TEST(ModemSelection, TextAndParse) {
+  EXPECT_EQ(pages::ModemSelectionText("usb-modem", ""), "usb-modem");
+  EXPECT_EQ(pages::ModemSelectionText("usb-modem", "1234"), "usb-modem\tPIN=1234");
+  struct Case {
+    const char* text;
+    const char* name;
+    const char* pin;
+  } cases[] = {{"usb-modem", "usb-modem", ""},
+               {"usb-modem\tPIN=1234", "usb-modem", "1234"},
+               {"usb-modem\tpin=99", "usb-modem", "99"},
+               {"usb-modem\tPUK=1", "usb-modem", ""},
+               {"usb-modem\t", "usb-modem", ""}};
+  for (const Case& c : cases) {
+    pages::ModemSelection s = pages::ParseModemSelection(c.text);
+    EXPECT_EQ(s.name, c.name) << c.text;
+    EXPECT_EQ(s.pin, c.pin) << c.text;
+  }
+}
+
+TEST(DataConnection, StandardUnlessAnotherIsChosen) {
+  pages::ModemSettings s;
+  s.modem = "usb-modem";
+  struct Case {
+    bool nonStandard;
+    const char* connection;
+    bool standard;
+    const char* useModem;  // null: removed
+    const char* profile;
+  } cases[] = {
+      {false, "Work VPN", true, "usb-modem", "Modem: usb-modem"},
+      {true, "", true, "usb-modem", "Modem: usb-modem"},
+      {true, "Modem: usb-modem", true, "usb-modem", "Modem: usb-modem"},
+      {true, "Modem: other", false, "other", "Modem: other"},
+      {true, "Work VPN", false, nullptr, "Work VPN"},
+  };
+  for (const Case& c : cases) {
+    s.nonStandardConnection = c.nonStandard;
+    s.connection = c.connection;
+    pages::DataConnection d = pages::ResolveDataConnection(s);
+    EXPECT_EQ(d.standard, c.standard) << c.connection;
+    EXPECT_EQ(d.useModem.has_value(), c.useModem != nullptr) << c.connection;
+    if (c.useModem && d.useModem) {
+      EXPECT_EQ(*d.useModem, c.useModem);
+    }
+    EXPECT_EQ(d.dialUpProfile, c.profile);
+  }
+  s.storedDialUpProfile = "modem: USB-MODEM";  // the standard entry, letter case ignored
+  EXPECT_FALSE(pages::StoredConnectionIndex(s, {"modem: USB-MODEM"}).has_value());
+  s.storedDialUpProfile = "Work VPN";
+  EXPECT_EQ(pages::StoredConnectionIndex(s, {"Modem: usb-modem", "Work VPN"}), 1u);
+  EXPECT_FALSE(pages::StoredConnectionIndex(s, {"work vpn"}).has_value());  // looked up exactly
+}
+
+TEST(TranscriptLines, CommandsAnswersAndErrorMeanings) {
+  auto sent = pages::TranscriptLines(modem::TranscriptKind::Sent, "AT+CPIN=\"1234\"\r");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].kind, pages::TranscriptLine::Sent);
+  EXPECT_EQ(sent[0].text, "AT+CPIN=\"1234\"");
+
+  auto answer = pages::TranscriptLines(modem::TranscriptKind::Received, "\r\n+CME ERROR: 16\r\n");
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer[0].text, "+CME ERROR: 16");
+  EXPECT_EQ(answer[1].kind, pages::TranscriptLine::Note);
+  EXPECT_EQ(answer[1].text, modem::DescribeModemError("+CME ERROR: 16"));
+  EXPECT_FALSE(answer[1].text.empty());
+
+  auto ok = pages::TranscriptLines(modem::TranscriptKind::Received, "\r\n+CPIN: READY\r\n\r\nOK\r\n");
+  ASSERT_EQ(ok.size(), 2u);
+  EXPECT_EQ(ok[1].text, "OK");
+  auto escape = pages::TranscriptLines(modem::TranscriptKind::Sent, "\x1b");
+  EXPECT_EQ(escape[0].text, "<ESC>");
+  auto nothing = pages::TranscriptLines(modem::TranscriptKind::Received, "");
+  ASSERT_EQ(nothing.size(), 1u);
+  EXPECT_EQ(nothing[0].kind, pages::TranscriptLine::Note);
+  auto broken = pages::TranscriptLines(modem::TranscriptKind::ReadFailed, "\r\nOK");
+  ASSERT_EQ(broken.size(), 2u);
+  EXPECT_EQ(broken[0].text, "OK");
+  EXPECT_EQ(broken[1].kind, pages::TranscriptLine::Note);
+}
+
+// The Modem page as the main sheet creates it (the sheet is its host).
+ModemPage& OpenModemPage(MainSheet& sheet) {
+  for (int i = 0; i < sheet.Tabs()->count(); ++i)
+    if (sheet.Tabs()->tabText(i) == "Modem") sheet.Tabs()->setCurrentIndex(i);
+  auto* page = qobject_cast<ModemPage*>(sheet.Page("DIALOG_MODEM"));
+  if (!page) throw std::runtime_error("no Modem page");
+  return *page;
+}
+
+class ModemPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::ClearFlags();
+    config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
+    config::RemoveTree(dir + "VASPOUT");
+    companion::SetLinkLibraryDirectoryForTests("");
+    companion::ResetLinkBindingsForTests();
+  }
+  void TearDown() override {
+    companion::SetLinkLibraryDirectoryForTests("");
+    companion::ResetLinkBindingsForTests();
+  }
+  void Files(const char* smsgw, const char* mmsc) {
+    test::WriteFile(dir + "SMSGW.INI", test::ReadFile(kData + smsgw));
+    test::WriteFile(dir + "MMSC.INI", test::ReadFile(kData + mmsc));
+  }
+  std::string Route() const { return dir + "VASPOUT/vuzovadova/VASP.INI"; }
+  const std::string& dir = test::ProcessDataDir();
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+};
+
+TEST_F(ModemPageTest, FullApplyWithMmsAndBracketsInTheName) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), "Huawei [USB] E173");
+  EXPECT_EQ(pages::CurrentModemName(), "Huawei [USB] E173");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "1234");
+  EXPECT_EQ(Find<QComboBox>(&page, "id111")->currentText(), "SIM Card");
+  EXPECT_TRUE(Find<QRadioButton>(&page, "id108")->isChecked());  // GPRS
+  EXPECT_TRUE(Find<QCheckBox>(&page, "id109")->isChecked());     // ReceiveSMS absent = Yes
+  EXPECT_TRUE(Find<QCheckBox>(&page, "id126")->isChecked());     // an MMS server URL is stored
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id112")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>(&page, "id124")->text(), "http://mms.example/");
+  EXPECT_FALSE(app::Flags().configChanged);
+  EXPECT_FALSE(page.MmsUntested());
+  // Without the dialler library there is nothing to choose from.
+  EXPECT_FALSE(Find<QComboBox>(&page, "id129")->isEnabled());
+
+  Find<QLineEdit>(&page, "id116")->setText("mms.example");
+  EXPECT_TRUE(page.MmsUntested());
+  Find<QCheckBox>(&page, "id112")->click();
+  port.Script({Answer::No});  // not tested: save anyway
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{
+                              "MMS configuration settings have not been tested.\r\n\r\nDo you wish "
+                              "to test these settings before saving configuration changes?"});
+  EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_FALSE(page.MmsUntested());
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.expected.ini"));
+  EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), test::ReadFile(kData + "modem_full_mmsc.expected.ini"));
+  EXPECT_EQ(test::ReadFile(Route()), test::ReadFile(kData + "modem_full_vasp.expected.ini"));
+  MmscAccountRecord route{};
+  EXPECT_NE(VASPOutFindUserRecord("vuzovadova", &route), 0);
+  EXPECT_TRUE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+
+  // Applying again asks nothing more: the settings count as tested.
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(port.messages.size(), 1u);
+}
+
+TEST_F(ModemPageTest, CancelOnTheUntestedQuestionSavesNothing) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "id122")->setText("10.0.0.2");
+  port.Script({Answer::Cancel});
+  EXPECT_FALSE(page.Apply());
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.ini"));
+  EXPECT_FALSE(config::FileExists(Route()));
+  EXPECT_TRUE(app::Flags().configChanged);
+  EXPECT_FALSE(app::Flags().configApplied);
+}
+
+TEST_F(ModemPageTest, MmsOffRemovesTheRouteSectionButKeepsTheModemKeys) {
+  Files("modem_full_smsgw.expected.ini", "modem_full_mmsc.expected.ini");
+  ASSERT_TRUE(config::CreateSharedDirectory(dir + "VASPOUT"));
+  ASSERT_TRUE(config::CreateSharedDirectory(dir + "VASPOUT/vuzovadova"));
+  test::WriteFile(Route(), test::ReadFile(kData + "modem_full_vasp.expected.ini"));
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  EXPECT_TRUE(Find<QCheckBox>(&page, "id112")->isChecked());
+  QCheckBox* send = Find<QCheckBox>(&page, "id126");
+  send->click();
+  EXPECT_FALSE(send->isChecked());
+  for (const char* id : {"id114", "id115", "id116", "id118", "id120", "id122", "id124", "id125"})
+    EXPECT_FALSE(Find<QWidget>(&page, id)->isEnabled()) << id;
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id112")->isEnabled());
+  ASSERT_TRUE(page.Apply());
+  EXPECT_TRUE(port.messages.empty());  // no MMS, no question
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_mmsoff_smsgw.expected.ini"));
+  EXPECT_EQ(test::ReadFile(Route()), test::ReadFile(kData + "modem_mmsoff_vasp.expected.ini"));
+}
+
+TEST_F(ModemPageTest, NonModemConnectionReadsAsNoModemAndWritesNothing) {
+  Files("modem_smpp_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), "");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "");  // the SMPP section is not read
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_smpp_smsgw.ini"));
+  EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), test::ReadFile(kData + "modem_full_mmsc.ini"));
+  EXPECT_FALSE(config::FileExists(Route()));
+
+  // Leaving the page without a modem: the error, then the Add Modem dialog (closed here).
+  QTimer::singleShot(50, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      EXPECT_EQ(modal->objectName(), "DIALOG_ADDMODEM");
+      modal->close();
+    }
+  });
+  EXPECT_FALSE(page.KillActive());
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Please select a modem"});
+  EXPECT_EQ(port.messages[0].icon, Icon::Error);
+}
+
+TEST_F(ModemPageTest, ReceiveMmsNeedsReceiveSmsAndSendMms) {
+  Files("modem_full_smsgw.expected.ini", "modem_full_mmsc.expected.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  QCheckBox* receiveSms = Find<QCheckBox>(&page, "id109");
+  QCheckBox* receiveMms = Find<QCheckBox>(&page, "id112");
+  EXPECT_TRUE(receiveMms->isEnabled());
+  receiveSms->click();  // off
+  EXPECT_FALSE(receiveMms->isEnabled());
+  EXPECT_FALSE(receiveMms->isChecked());
+  EXPECT_FALSE(Find<QComboBox>(&page, "id111")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(&page, "id110")->isEnabled());
+  receiveSms->click();  // on again
+  EXPECT_TRUE(receiveMms->isEnabled());
+  EXPECT_TRUE(Find<QComboBox>(&page, "id111")->isEnabled());
+  EXPECT_TRUE(app::Flags().configChanged);
+}
+
+TEST_F(ModemPageTest, NetworkConnectionsOfTheDialler) {
+  companion::SetLinkLibraryDirectoryForTests(VYK_WAPLINK_DOUBLE_FULL_DIR);
+  companion::ResetLinkBindingsForTests();
+  WapLinkDouble_Reset();
+  WapLinkDouble_AddConnection("Work VPN");
+  WapLinkDouble_AddConnection("Modem: Huawei [USB] E173");
+  WapLinkDouble_AddConnection("Modem: Other");
+  Files("modem_connection_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  QCheckBox* nonStandard = Find<QCheckBox>(&page, "id127");
+  QComboBox* list = Find<QComboBox>(&page, "id129");
+  ASSERT_EQ(list->count(), 3);
+  // The stored non-standard connection is chosen again.
+  EXPECT_TRUE(nonStandard->isChecked());
+  EXPECT_TRUE(list->isEnabled());
+  EXPECT_EQ(list->currentText(), "Modem: Other");
+
+  // Switched off and on again: the modem's own entry is chosen, which is the standard one.
+  nonStandard->click();
+  EXPECT_FALSE(list->isEnabled());
+  nonStandard->click();
+  EXPECT_EQ(list->currentText(), "Modem: Huawei [USB] E173");
+  ASSERT_TRUE(page.Apply());
+  const std::string section = "Modem - Huawei \\x5BUSB\\x5D E173";
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", section, "UseModem"), "Huawei [USB] E173");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", section, "DialUpProfile"),
+            "Modem: Huawei [USB] E173");
+
+  // Another connection that is no modem entry: DialUpProfile names it, UseModem goes.
+  list->setCurrentIndex(0);
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", section, "UseModem", "(none)"), "(none)");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", section, "DialUpProfile"), "Work VPN");
+  EXPECT_EQ(config::ReadProfileString(Route(), "VASP", "DialUpProfile"), "Work VPN");
+  EXPECT_EQ(config::ReadProfileString(Route(), "VASP", "UseModem", "(none)"), "(none)");
+}
+
+TEST_F(ModemPageTest, TestConnectionChecksItsFieldsFirst) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "id124")->clear();
+  Find<QPushButton>(&page, "id125")->click();
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{"MMS Server URL is Required!"});
+
+  // The wizard's Next with MMS on goes on only after a successful test.
+  Find<QLineEdit>(&page, "id124")->setText("http://mms.example/");
+  Find<QLineEdit>(&page, "id122")->clear();
+  EXPECT_FALSE(page.WizardNext());
+  EXPECT_EQ(port.Texts().back(), "WAP Gateway Address is Required!");
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.ini"));
+}
+
+TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
+  // The Console itself as the test instance; without the dialler library it can only answer
+  // "Internal Error", which the page offers to retry.
+  modem::SetGprsTestExecutableForTests(modem::test::BinDirectory() + "/vyksms-console");
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "id116")->setText("mms.example");
+  ASSERT_TRUE(page.MmsUntested());
+  port.Script({Answer::Cancel});
+  Find<QPushButton>(&page, "id125")->click();
+  modem::SetGprsTestExecutableForTests("");
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Internal Error"});
+  EXPECT_EQ(port.messages[0].buttons, Buttons::RetryCancel);
+  EXPECT_EQ(port.messages[0].icon, Icon::Error);
+  EXPECT_EQ(port.waitDialogs,
+            std::vector<std::string>{"Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
+}
+
+TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  // Only the server URL differs (the APN only in letter case): taken, but still tested.
+  page.TakeOperatorSettings({"OLD.APN", "", "", "10.0.0.1", "http://mms.other.example/"});
+  EXPECT_EQ(Find<QLineEdit>(&page, "id116")->text(), "old.apn");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id124")->text(), "http://mms.other.example/");
+  EXPECT_FALSE(page.MmsUntested());
+  EXPECT_TRUE(app::Flags().configChanged);
+  // Another gateway and login: replaced and untested.
+  page.TakeOperatorSettings({"old.apn", "mms", "", "10.20.30.40:8080", "http://mms.other.example/"});
+  EXPECT_EQ(Find<QLineEdit>(&page, "id118")->text(), "mms");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id122")->text(), "10.20.30.40:8080");
+  EXPECT_TRUE(page.MmsUntested());
+}
+
+TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
+  modem::test::SimModem sim;
+  modem::test::FastClock fast{10};
+  Files("modem_connection_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  EXPECT_FALSE(page.MmsUntested());
+  std::string device = sim.device();
+  QTimer::singleShot(50, [device] {
+    auto* dialog = qobject_cast<AddModemDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    Find<QComboBox>(dialog, "id102")->setEditText(QString::fromStdString(device));
+    Find<QLineEdit>(dialog, "id104")->setText("0000");
+    Find<QPushButton>(dialog, "id106")->click();  // tests, then closes with the selection
+  });
+  Find<QPushButton>(&page, "id113")->click();
+  EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
+  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), QString::fromStdString(device));
+  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "0000");
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id127")->isChecked());
+  EXPECT_FALSE(Find<QComboBox>(&page, "id129")->isEnabled());
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_TRUE(app::Flags().configChanged);
+  EXPECT_EQ(pages::CurrentModemName(), device);
+}
+
+TEST_F(ModemPageTest, TimerHandlesAnApplyOnce) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  app::Flags().configApplied = true;
+  app::Flags().restartPending = true;
+  page.Tick();
+  // No service runs here: nothing to restart, no question; the apply is handled.
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_TRUE(port.messages.empty());
+}
+
+}  // namespace
+}  // namespace vyk::ui

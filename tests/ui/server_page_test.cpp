@@ -1,0 +1,209 @@
+// The Server page: ports read and written against reference files, the enabling of the port
+// fields, the state texts, Cancel's question after an edit, the wizard's Next.
+#include "pages/server_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/main_sheet.h"
+#include "app/page_catalog.h"
+#include "config/paths.h"
+#include "config/profile.h"
+#include "pages/server_settings.h"
+#include "sheet/sheet_page.h"
+#include "sheet/change_protocol.h"
+#include "support/process_data_dir.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+#include "ui_support.h"
+
+namespace vyk::ui {
+namespace {
+
+using test::Find;
+
+const std::string kData = VYK_UI_TEST_DATA;
+
+class ServerPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::ClearFlags();
+    config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
+  }
+  void Files(const char* smsgw, const char* mmsc) {
+    test::WriteFile(dir + "SMSGW.INI", test::ReadFile(kData + smsgw));
+    test::WriteFile(dir + "MMSC.INI", test::ReadFile(kData + mmsc));
+  }
+  void ExpectFiles(const char* smsgw, const char* mmsc) {
+    EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + smsgw));
+    EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), test::ReadFile(kData + mmsc));
+  }
+  const std::string& dir = test::ProcessDataDir();
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+};
+
+TEST(NormalisePort, LeadingNumberOrNothing) {
+  struct Case {
+    const char* text;
+    const char* port;
+  } cases[] = {{"2775", "2775"}, {"2775x", "2775"}, {"  8080", "8080"}, {"0", ""},
+               {"", ""},         {"x25", ""},       {"-5", ""},         {"007", "7"},
+               {"99999999999999999999", "4294967295"}};
+  for (const Case& c : cases) EXPECT_EQ(pages::NormalisePort(c.text), c.port) << c.text;
+  EXPECT_EQ(pages::WebPortNumber(""), 8800u);
+  EXPECT_EQ(pages::WebPortNumber("0"), 8800u);
+  EXPECT_EQ(pages::WebPortNumber("9000 "), 9000u);
+}
+
+TEST(ServerStateTexts, ByServiceState) {
+  service::ServiceStates none;
+  EXPECT_STREQ(pages::ServerStateFor(none).button, "Install Service");
+  service::ServiceStates installed{true, false, true, false};
+  EXPECT_STREQ(pages::ServerStateFor(installed).status, "Not Active");
+  EXPECT_STREQ(pages::ServerStateFor(installed).button, "Start Service");
+  service::ServiceStates halfInstalled{true, false, false, false};
+  EXPECT_STREQ(pages::ServerStateFor(halfInstalled).button, "Install Service");
+  service::ServiceStates mmscOnly{true, false, true, true};
+  EXPECT_STREQ(pages::ServerStateFor(mmscOnly).status, "Active");
+  EXPECT_STREQ(pages::ServerStateFor(mmscOnly).button, "Stop Service");
+}
+
+TEST_F(ServerPageTest, NoKeysThenSmppWithATrailingLetter) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  ServerPage page;
+  page.Initialise();
+  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "8800");
+  QCheckBox* smpp = Find<QCheckBox>(&page, "id110");
+  EXPECT_FALSE(smpp->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id113")->isChecked());
+  EXPECT_FALSE(Find<QLineEdit>(&page, "id118")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(&page, "id114")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(&page, "id121")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(&page, "id117")->isEnabled());
+  EXPECT_FALSE(app::Flags().configChanged);  // filling is no edit
+
+  smpp->click();
+  EXPECT_TRUE(Find<QLineEdit>(&page, "id118")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>(&page, "id114")->isEnabled());
+  Find<QLineEdit>(&page, "id118")->setText("2775x");
+  ASSERT_TRUE(page.Apply());
+  ExpectFiles("server_smpp_smsgw.expected.ini", "server_smpp_mmsc.expected.ini");
+}
+
+TEST_F(ServerPageTest, EmptiedWebPortAndMm7SwitchedOff) {
+  Files("server_mm7_smsgw.ini", "server_mm7_mmsc.ini");
+  ServerPage page;
+  page.Initialise();
+  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "9000");
+  EXPECT_FALSE(Find<QCheckBox>(&page, "id110")->isChecked());  // SMPPPort=0 is off
+  EXPECT_EQ(Find<QLineEdit>(&page, "id118")->text(), "");
+  QCheckBox* mm7 = Find<QCheckBox>(&page, "id113");
+  EXPECT_TRUE(mm7->isChecked());
+  EXPECT_EQ(Find<QLineEdit>(&page, "id121")->text(), "8080");
+  EXPECT_TRUE(Find<QLineEdit>(&page, "id121")->isEnabled());
+
+  Find<QLineEdit>(&page, "id104")->clear();
+  mm7->click();
+  EXPECT_FALSE(Find<QLineEdit>(&page, "id121")->isEnabled());
+  ASSERT_TRUE(page.Apply());
+  ExpectFiles("server_mm7_smsgw.expected.ini", "server_mm7_mmsc.expected.ini");
+}
+
+TEST_F(ServerPageTest, StateTextsWithoutServices) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  ServerPage page;
+  page.Initialise();
+  // No service units exist here: nothing is active or installed.
+  EXPECT_EQ(Find<QLabel>(&page, "id133")->text(), "Not Active");
+  EXPECT_EQ(Find<QPushButton>(&page, "id134")->text(), "Install Service");
+}
+
+TEST_F(ServerPageTest, TickHandlesAnApplyOnlyWithoutNewEdits) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  ServerPage page;
+  page.Initialise();
+  app::Flags().configApplied = true;
+  app::Flags().configChanged = true;  // edited again since: not yet
+  page.Tick();
+  EXPECT_TRUE(app::Flags().configApplied);
+  app::Flags().configChanged = false;
+  app::Flags().restartPending = true;
+  page.Tick();
+  // Handled once; no service runs here, so nothing is asked and the restart stays pending.
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_TRUE(port.messages.empty());
+}
+
+TEST_F(ServerPageTest, EditingTheWebPortEnablesApplyAndCancelAsks) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  sheet.show();
+  QPushButton* apply = Find<QPushButton>(&sheet, "ID_APPLY_NOW");
+  for (int i = 0; i < sheet.Tabs()->count(); ++i)
+    if (sheet.Tabs()->tabText(i) == "Server") sheet.Tabs()->setCurrentIndex(i);
+  QLineEdit* web = Find<QLineEdit>(&sheet, "id104");
+  ASSERT_NE(web, nullptr);
+  EXPECT_FALSE(apply->isEnabled());
+  web->setText("8801");
+  EXPECT_TRUE(apply->isEnabled());
+  EXPECT_TRUE(app::Flags().configChanged);
+
+  port.Script({Answer::No});
+  Find<QPushButton>(&sheet, "IDCANCEL")->click();
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Exit without saving configuration changes?"});
+  EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_EQ(port.messages[0].icon, Icon::Question);
+  EXPECT_TRUE(sheet.isVisible());
+
+  port.Script({Answer::Cancel});
+  Find<QPushButton>(&sheet, "IDCANCEL")->click();
+  EXPECT_TRUE(sheet.isVisible());
+
+  // OK applies: the new port is written and a restart becomes pending.
+  Find<QPushButton>(&sheet, "IDOK")->click();
+  EXPECT_EQ(sheet.result(), QDialog::Accepted);
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "8801");
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_FALSE(app::Flags().configChanged);
+}
+
+TEST_F(ServerPageTest, ServiceButtonAsksToSaveFirst) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  for (int i = 0; i < sheet.Tabs()->count(); ++i)
+    if (sheet.Tabs()->tabText(i) == "Server") sheet.Tabs()->setCurrentIndex(i);
+  SheetPage* page = sheet.Page("DIALOG_SERVER");
+  ASSERT_NE(page, nullptr);
+  QPushButton* button = Find<QPushButton>(page, "id134");
+  Find<QLineEdit>(page, "id104")->setText("9100");
+
+  // No: the services are installed without saving (declined elevation here).
+  port.Script({Answer::No, Answer::No});
+  button->click();
+  std::vector<std::string> texts = port.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Save configuration changes?");
+  EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_EQ(texts[1].rfind("Administrator rights are required", 0), 0u);  // the elevation offer
+  EXPECT_EQ(texts[2], "Administrator rights are required for service installation.");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "");
+  EXPECT_TRUE(app::Flags().configChanged);
+
+  // Yes: saved first, and the flags cleared for the services about to start.
+  port.Script({Answer::Yes, Answer::No});
+  button->click();
+  EXPECT_EQ(port.messages.size(), 6u);
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "9100");
+  EXPECT_FALSE(app::Flags().configChanged);
+  EXPECT_FALSE(app::Flags().restartPending);
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_EQ(Find<QLabel>(page, "id133")->text(), "Not Active");
+}
+
+}  // namespace
+}  // namespace vyk::ui

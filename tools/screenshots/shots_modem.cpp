@@ -1,0 +1,112 @@
+// The wizard's Select Modem, Modem Settings and Server Settings steps, the Add Modem dialog,
+// the modem test dialog with a dialogue, and the Modem and Server pages of the main sheet.
+#include <QComboBox>
+#include <QTabWidget>
+#include <QWizard>
+
+#include <unistd.h>
+
+#include "app/main_sheet.h"
+#include "app/page_catalog.h"
+#include "app/setup_wizard.h"
+#include "config/fileops.h"
+#include "config/paths.h"
+#include "config/profile.h"
+#include "modem/at_dialogue.h"
+#include "modem/discovery.h"
+#include "pages/modem_select.h"
+#include "pages/operator_chooser.h"
+#include "shots.h"
+
+namespace vyk::shots {
+
+namespace {
+
+// Two listed modems and the MMS settings of the demo modem.
+void ModemDemo() {
+  std::string byId = DataDir() + "by-id/";
+  if (!config::IsDirectory(byId)) {
+    config::CreateSharedDirectory(byId);
+    for (const char* name : {"usb-Demo_GSM_Modem_0001-if00-port0", "usb-Demo_LTE_Modem_0002-if02-port0"})
+      ::symlink("/dev/null", (byId + name).c_str());
+  }
+  modem::SetModemDirectoryForTests(byId);
+  const std::string& ini = config::GatewayIniPath();
+  const char* section = "Modem - usb-Demo_GSM_Modem_0001-if00-port0";
+  config::WriteProfileString(ini, section, "MMSURL", "http://mms.operator.example/mms");
+  config::WriteProfileString(ini, section, "APN", "mms.operator.example");
+  config::WriteProfileString(ini, section, "WAPGatewayIP", "10.10.10.10");
+  config::WriteProfileString(ini, section, "ReceiveMMS", "Yes");
+}
+
+QWidget* WizardAt(const char* templateName) {
+  ModemDemo();
+  auto* w = new ui::SetupWizard(ui::WizardPages(), QString());
+  w->setStartId(w->PageId(templateName));
+  return w;
+}
+
+void Feed(ui::ModemTestDialog* d) {
+  using K = modem::TranscriptKind;
+  const std::pair<K, const char*> dialogue[] = {
+      {K::Sent, "\r"},
+      {K::Sent, "ATE0V1\r"},
+      {K::Received, "ATE0V1\r\r\nOK\r\n"},
+      {K::Sent, "AT+CFUN?\r"},
+      {K::Received, "\r\n+CFUN: 1\r\n\r\nOK\r\n"},
+      {K::Sent, "AT+CPIN?\r"},
+      {K::Received, "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"},
+      {K::Sent, "AT+CPIN=\"9999\"\r"},
+      {K::Received, "\r\n+CME ERROR: 16\r\n"},
+  };
+  for (const auto& [kind, text] : dialogue) d->AddDialogue(static_cast<int>(kind), text);
+}
+
+}  // namespace
+
+std::vector<Shot> ModemShots() {
+  auto sheetOn = [](const char* tab) {
+    return [tab](QWidget* w) {
+      auto* sheet = static_cast<ui::MainSheet*>(w);
+      for (int i = 0; i < sheet->Tabs()->count(); ++i)
+        if (sheet->Tabs()->tabText(i) == tab) sheet->Tabs()->setCurrentIndex(i);
+    };
+  };
+  return {
+      {"wizard-select-modem", [] { return WizardAt("DIALOG_WIZADDMODEM"); }, nullptr},
+      {"wizard-modem-settings", [] { return WizardAt("DIALOG_MODEM"); }, nullptr},
+      {"wizard-server-settings", [] { return WizardAt("DIALOG_SERVER"); }, nullptr},
+      {"add-modem-dialog",
+       [] {
+         ModemDemo();
+         return new ui::AddModemDialog();
+       },
+       nullptr},
+      {"modem-test-dialog",
+       [] {
+         auto* d = new ui::ModemTestDialog();
+         Feed(d);
+         return d;
+       },
+       nullptr},
+      {"operator-chooser",
+       []() -> QWidget* {
+         static const pages::OperatorPresets* presets = pages::SystemOperatorPresets();
+         static const pages::OperatorPresets empty;
+         auto* chooser = new ui::OperatorChooser(presets ? *presets : empty);
+         chooser->SelectCountry("gb");
+         return chooser;
+       },
+       nullptr},
+      {"main-sheet-modem",
+       [] {
+         ModemDemo();
+         return new ui::MainSheet(ui::MainSheetPages(), "manual");
+       },
+       sheetOn("Modem")},
+      {"main-sheet-server", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
+       sheetOn("Server")},
+  };
+}
+
+}  // namespace vyk::shots
