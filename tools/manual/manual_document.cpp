@@ -31,7 +31,7 @@ const QColor kCodeBackground(0xf0, 0xf0, 0xf0);
 const QColor kRuleColour(0xb0, 0xb0, 0xb0);
 // A screenshot is shown a little smaller than on a 96 dpi screen, so that a page holds
 // a window and the text about it.
-constexpr double kShotScale = 0.8;
+constexpr double kShotScale = 0.9;
 // No image is wider than the column or higher than this many points.
 constexpr double kMaxImagePoints = 430;
 
@@ -123,6 +123,16 @@ void StyleInlineCode(QTextBlock block) {
   }
 }
 
+// A caption: the paragraph right after an image, all in italics.
+bool IsCaption(const QTextBlock& b) {
+  if (!b.isValid() || b.text().trimmed().isEmpty() || b.blockFormat().headingLevel() > 0) return false;
+  for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const QTextCharFormat f = it.fragment().charFormat();
+    if (f.isImageFormat() || (!f.fontItalic() && !it.fragment().text().trimmed().isEmpty())) return false;
+  }
+  return true;
+}
+
 struct ImageAt {
   int position;
   QTextImageFormat format;
@@ -149,12 +159,17 @@ void PlaceImages(QTextDocument& doc, const QString& imageDir, QPaintDevice* devi
     const QString name = i->format.name();
     const QString file = QDir(imageDir).filePath(QFileInfo(name).fileName());
     QImage image(file);
+    const QTextBlock block = doc.findBlock(i->position);
+    const QTextBlock caption = IsCaption(block.next()) ? block.next() : QTextBlock();
     if (image.isNull()) {
       std::fprintf(stderr, "vyk-manual: warning: no image %s; left out\n", qPrintable(file));
       missing << QFileInfo(name).fileName();
-      // The image's paragraph goes with it, its caption included.
-      c.select(QTextCursor::BlockUnderCursor);
-      c.removeSelectedText();
+      // The image's paragraph goes, and its caption with it.
+      const QTextBlock last = caption.isValid() ? caption : block;
+      QTextCursor r(&doc);
+      r.setPosition(std::max(0, block.position() - 1));
+      r.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+      r.removeSelectedText();
       continue;
     }
     doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
@@ -167,9 +182,22 @@ void PlaceImages(QTextDocument& doc, const QString& imageDir, QPaintDevice* devi
     c.setCharFormat(f);
     QTextBlockFormat bf = c.blockFormat();
     bf.setAlignment(Qt::AlignHCenter);
-    bf.setTopMargin(Css(4));
-    bf.setBottomMargin(Css(4));
+    bf.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    bf.setTopMargin(Css(6));
+    bf.setBottomMargin(Css(caption.isValid() ? 3 : 10));
     c.setBlockFormat(bf);
+    if (caption.isValid()) {
+      QTextCursor k(caption);
+      QTextBlockFormat kf = caption.blockFormat();
+      kf.setAlignment(Qt::AlignHCenter);
+      kf.setTopMargin(0);
+      kf.setBottomMargin(Css(12));
+      k.setBlockFormat(kf);
+      k.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      QTextCharFormat small;
+      small.setFontPointSize(kBodyPoints - 1);
+      k.mergeCharFormat(small);
+    }
   }
 }
 
@@ -199,6 +227,8 @@ void StyleTables(QTextDocument& doc) {
 
 }  // namespace
 
+void NoLigatures(QFont& font) { font.setLetterSpacing(QFont::PercentageSpacing, 100.001); }
+
 double Points(QPaintDevice* device, double points) { return points * device->logicalDpiY() / 72.0; }
 
 TitleBlock TakeTitleBlock(QString& markdown) {
@@ -226,6 +256,7 @@ void BuildDocument(QTextDocument& doc, const QString& body, const QString& image
   doc.setDocumentMargin(0);
   QFont font(kFamily);
   font.setPointSizeF(kBodyPoints);
+  NoLigatures(font);
   doc.setDefaultFont(font);
   doc.setMarkdown(body, QTextDocument::MarkdownDialectGitHub);
   bool first = true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QPaintDevice;
 class QTextDocument;
 
@@ -26,6 +27,10 @@ TitleBlock TakeTitleBlock(QString& markdown);
 // and its name added to `missing`.
 void BuildDocument(QTextDocument& doc, const QString& body, const QString& imageDir,
                    QPaintDevice* device, double width, QStringList& missing);
+
+// Keeps "fi", "ff" and the like as letters of their own, so that the PDF's text reads back
+// and searches as written (Qt leaves ligatures out for a font with letter spacing).
+void NoLigatures(QFont& font);
 
 // Points to device pixels.
 double Points(QPaintDevice* device, double points);

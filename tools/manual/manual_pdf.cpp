@@ -32,6 +32,7 @@ QFont Font(double points, bool bold = false) {
   QFont f(kFamily);
   f.setPointSizeF(points);
   f.setBold(bold);
+  NoLigatures(f);
   return f;
 }
 
