@@ -2,11 +2,24 @@
 //
 //   vyk-manual MANUAL.md SCREENSHOT_DIR OUTPUT.pdf [ICON.svg]
 #include <QGuiApplication>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "manual_pdf.h"
+
+namespace {
+
+// Qt's note that a build machine's root has no runtime directory says nothing about the
+// manual; everything else goes out as usual.
+QtMessageHandler defaultHandler = nullptr;
+void Messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.contains("XDG_RUNTIME_DIR")) return;
+  defaultHandler(type, context, text);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
@@ -15,6 +28,7 @@ int main(int argc, char** argv) {
   }
   // Fonts and images need a GUI application, never a display.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  defaultHandler = qInstallMessageHandler(Messages);
   QGuiApplication app(argc, argv);
   vyk::manual::PdfInput input;
   input.markdownPath = QString::fromLocal8Bit(argv[1]);

@@ -16,7 +16,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace vyk::manual {
@@ -34,6 +33,9 @@ const QColor kRuleColour(0xb0, 0xb0, 0xb0);
 constexpr double kShotScale = 0.9;
 // No image is wider than the column or higher than this many points.
 constexpr double kMaxImagePoints = 430;
+
+// Block property: keep this block on the page of the next block's first line.
+constexpr int kKeepWithNext = QTextFormat::UserProperty + 1;
 
 // Lengths in block, table and image formats are in pixels of a 96 dpi screen; the layout
 // scales them to its paint device.
@@ -85,12 +87,13 @@ void StyleHeading(QTextBlock block, bool first) {
   }
 }
 
+// A fenced code block comes as one block per line: the run gets its margins at its ends.
 void StyleCode(QTextBlock block) {
   QTextBlockFormat bf = block.blockFormat();
   bf.setBackground(kCodeBackground);
   bf.setLeftMargin(Css(8));
-  bf.setTopMargin(Css(2));
-  bf.setBottomMargin(Css(6));
+  bf.setTopMargin(IsCode(block.previous()) ? 0 : Css(2));
+  bf.setBottomMargin(IsCode(block.next()) ? 0 : Css(6));
   QTextCursor c(block);
   c.setBlockFormat(bf);
   c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -162,7 +165,6 @@ void PlaceImages(QTextDocument& doc, const QString& imageDir, QPaintDevice* devi
     const QTextBlock block = doc.findBlock(i->position);
     const QTextBlock caption = IsCaption(block.next()) ? block.next() : QTextBlock();
     if (image.isNull()) {
-      std::fprintf(stderr, "vyk-manual: warning: no image %s; left out\n", qPrintable(file));
       missing << QFileInfo(name).fileName();
       // The image's paragraph goes, and its caption with it.
       const QTextBlock last = caption.isValid() ? caption : block;
@@ -185,6 +187,7 @@ void PlaceImages(QTextDocument& doc, const QString& imageDir, QPaintDevice* devi
     bf.setLineHeight(100, QTextBlockFormat::SingleHeight);
     bf.setTopMargin(Css(6));
     bf.setBottomMargin(Css(caption.isValid() ? 3 : 10));
+    if (caption.isValid()) bf.setProperty(kKeepWithNext, true);
     c.setBlockFormat(bf);
     if (caption.isValid()) {
       QTextCursor k(caption);
@@ -226,6 +229,10 @@ void StyleTables(QTextDocument& doc) {
 }
 
 }  // namespace
+
+bool KeepsWithNext(const QTextBlock& block) {
+  return block.blockFormat().headingLevel() > 0 || block.blockFormat().boolProperty(kKeepWithNext);
+}
 
 void NoLigatures(QFont& font) { font.setLetterSpacing(QFont::PercentageSpacing, 100.001); }
 

@@ -8,6 +8,7 @@
 
 class QFont;
 class QPaintDevice;
+class QTextBlock;
 class QTextDocument;
 
 namespace vyk::manual {
@@ -27,6 +28,10 @@ TitleBlock TakeTitleBlock(QString& markdown);
 // and its name added to `missing`.
 void BuildDocument(QTextDocument& doc, const QString& body, const QString& imageDir,
                    QPaintDevice* device, double width, QStringList& missing);
+
+// Whether a block belongs on the same page as the first line of the block after it: a
+// heading, or a screenshot with its caption.
+bool KeepsWithNext(const QTextBlock& block);
 
 // Keeps "fi", "ff" and the like as letters of their own, so that the PDF's text reads back
 // and searches as written (Qt leaves ligatures out for a font with letter spacing).

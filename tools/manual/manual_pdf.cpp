@@ -56,22 +56,22 @@ bool BreaksBefore(const QTextBlock& b) {
 
 int PageOf(const QTextBlock& b, double pageHeight) { return static_cast<int>(FirstLineY(b) / pageHeight); }
 
-// A heading at the foot of a page, whose next line does not fit below it, moves to the next
-// page together with that line,
-// and with the headings right above it on the same page. Moving one block can move
-// others, so this runs until nothing moves.
+// A heading (or a screenshot) at the foot of a page, whose next line (or caption) does not
+// fit below it, moves to the next page together with that line, and with the headings right
+// above it on the same page. Moving one block can move others, so this runs until nothing
+// moves.
 void KeepWithNext(QTextDocument& doc, double pageHeight) {
   for (int pass = 0; pass < 64; ++pass) {
     doc.pageCount();  // lays the whole document out
     bool moved = false;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
       QTextBlock next = b.next();
-      if (!next.isValid() || b.blockFormat().headingLevel() == 0) continue;
+      if (!next.isValid() || !KeepsWithNext(b)) continue;
       const int page = PageOf(b, pageHeight);
       if (page == static_cast<int>(FirstLineBottom(next) / pageHeight)) continue;
       QTextBlock first = b;
       while (!BreaksBefore(first) && first.previous().isValid() &&
-             first.previous().blockFormat().headingLevel() > 0 && PageOf(first.previous(), pageHeight) == page)
+             KeepsWithNext(first.previous()) && PageOf(first.previous(), pageHeight) == page)
         first = first.previous();
       if (BreaksBefore(first)) continue;  // already at the top of a page: nothing to gain
       QTextBlockFormat bf = first.blockFormat();
@@ -253,8 +253,8 @@ bool WriteManualPdf(const PdfInput& input, QString& error) {
     return false;
   }
   if (!missing.isEmpty())
-    std::fprintf(stderr, "vyk-manual: %lld image(s) left out: %s\n", static_cast<long long>(missing.size()),
-                 qPrintable(missing.join(", ")));
+    std::fprintf(stderr, "vyk-manual: warning: %lld image(s) not in %s, left out: %s\n",
+                 static_cast<long long>(missing.size()), qPrintable(input.imageDir), qPrintable(missing.join(", ")));
   return true;
 }
 
