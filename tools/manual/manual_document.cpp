@@ -216,8 +216,9 @@ void StyleTables(QTextDocument& doc) {
     tf.setCellPadding(Css(3));
     tf.setCellSpacing(0);
     tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    tf.setBottomMargin(Css(8));
-    tf.setHeaderRowCount(1);
+    // No margin below: one that reaches past the foot of a page makes the layout start the
+    // next chapter a page later, leaving a blank page.
+    tf.setBottomMargin(0);
     table->setFormat(tf);
     for (int col = 0; col < table->columns(); ++col) {
       QTextTableCell cell = table->cellAt(0, col);
@@ -268,7 +269,15 @@ void BuildDocument(QTextDocument& doc, const QString& body, const QString& image
   doc.setMarkdown(body, QTextDocument::MarkdownDialectGitHub);
   bool first = true;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-    if (b.blockFormat().headingLevel() > 0) {
+    if (b.text().isEmpty() && !b.textList()) {
+      // The empty paragraph the document keeps after each table takes no room, so that a
+      // table at the foot of a page does not bring a page of its own.
+      QTextBlockFormat bf = b.blockFormat();
+      bf.setTopMargin(0);
+      bf.setBottomMargin(0);
+      bf.setLineHeight(0, QTextBlockFormat::FixedHeight);
+      QTextCursor(b).setBlockFormat(bf);
+    } else if (b.blockFormat().headingLevel() > 0) {
       StyleHeading(b, first);
     } else if (IsCode(b)) {
       StyleCode(b);

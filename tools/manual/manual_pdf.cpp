@@ -220,6 +220,7 @@ bool WriteManualPdf(const PdfInput& input, QString& error) {
   doc.setPageSize(body.size());
   KeepWithNext(doc, body.height());
   const int bodyPages = doc.pageCount();
+
   const std::vector<TocEntry> toc = Contents(doc, body.height());
 
   QPainter p;
