@@ -6,6 +6,7 @@
 
 #include "companion/vykaccounts.h"
 #include "companion/vykmediaacct.h"
+#include "config/fileops.h"
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
@@ -40,7 +41,7 @@ TEST(Startup, CreatesMissingFilesSharedAndHandsThePathsOver) {
   EXPECT_EQ(config::GatewayIniPath(), s.gatewayIni);
   EXPECT_EQ(config::MmscIniPath(), s.mmscIni);
   EXPECT_EQ(s.manualPath.substr(s.manualPath.rfind('/') + 1), "VykSMS Lite.pdf");
-  EXPECT_FALSE(s.helpAvailable);  // no manual beside the test program
+  EXPECT_EQ(s.helpAvailable, config::FileExists(s.manualPath));  // the build puts the manual there
 }
 
 TEST(Startup, SelectedModemIsTheFirst249CharactersOfModem1) {

@@ -49,12 +49,12 @@ class WizardModemTest : public ::testing::Test {
     config::RemoveTree(dir + "VASPOUT");
     test::WriteFile(dir + "SMSGW.INI", "[SMSGW]\r\nDebug=Yes\r\n");
     test::WriteFile(dir + "MMSC.INI", "[MMSC]\r\nDebug=Yes\r\n");
-    modem::SetModemDirectoryForTests(modems.path());
+    modem::SetModemDirectory(modems.path());
     companion::SetLinkLibraryDirectoryForTests("");
     companion::ResetLinkBindingsForTests();
   }
   void TearDown() override {
-    modem::SetModemDirectoryForTests("");
+    modem::SetModemDirectory("");
     companion::SetLinkLibraryDirectoryForTests("");
     companion::ResetLinkBindingsForTests();
   }

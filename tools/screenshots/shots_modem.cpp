@@ -30,7 +30,7 @@ void ModemDemo() {
     for (const char* name : {"usb-Demo_GSM_Modem_0001-if00-port0", "usb-Demo_LTE_Modem_0002-if02-port0"})
       ::symlink("/dev/null", (byId + name).c_str());
   }
-  modem::SetModemDirectoryForTests(byId);
+  modem::SetModemDirectory(byId);
   const std::string& ini = config::GatewayIniPath();
   const char* section = "Modem - usb-Demo_GSM_Modem_0001-if00-port0";
   config::WriteProfileString(ini, section, "MMSURL", "http://mms.operator.example/mms");

@@ -1,0 +1,137 @@
+// The first run as a new user walks it, inside the test container: real systemd, the
+// service simulators as real units (delivering through the simulated modem), modem-sim on a
+// pseudo-terminal. The wizard tests the modem, writes the modem and server settings,
+// installs and starts the services, "Yes" on Configuration Complete, and a test SMS goes
+// from "Status:  Waiting" to "Status:  OK -- Message Sent"; then a test MMS is logged.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWizard>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/page_catalog.h"
+#include "app/setup_wizard.h"
+#include "pages/test_message.h"
+#include "service/services.h"
+#include "sheet/change_protocol.h"
+#include "sim_modem.h"
+#include "support/process_data_dir.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
+#include "ui_support.h"
+
+namespace vyk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Find;
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
+
+void Clean() {
+  Shell("systemctl kill --signal=KILL VykSMS.service VykMMSC.service 2>/dev/null");
+  Shell("systemctl stop VykSMS.service VykMMSC.service 2>/dev/null");
+  Shell("systemctl disable VykSMS.service VykMMSC.service 2>/dev/null");
+  Shell("rm -rf /etc/systemd/system/VykSMS.service* /etc/systemd/system/VykMMSC.service*");
+  Shell("systemctl daemon-reload; systemctl reset-failed 2>/dev/null");
+}
+
+// The simulators deliver and work on this test's data directory: drop-ins beside the units
+// the Console writes.
+void DeliveringDropIns(const std::string& dataDir) {
+  for (auto [unit, program] : {std::pair{"VykSMS", "gatesvc"}, {"VykMMSC", "mediasvc"}}) {
+    fs::path dir = std::string("/etc/systemd/system/") + unit + ".service.d";
+    fs::create_directories(dir);
+    std::ofstream(dir / "deliver.conf") << "[Service]\nEnvironment=\"VYKSMS_DATA_DIR=" << dataDir
+                                        << "\"\nExecStart=\nExecStart=" << ProgramDir() << program
+                                        << " --deliver\n";
+  }
+}
+
+QString Text(QWidget* page, const char* id) { return Find<QLabel>(page, id)->text(); }
+
+class FirstRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clean();
+    DeliveringDropIns(test::ProcessDataDir());
+    service::ServiceSetup setup;
+    setup.pollInterval = 100ms;
+    service::SetServiceSetup(setup);
+    app::ClearFlags();
+  }
+  void TearDown() override { Clean(); }
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+};
+
+TEST_F(FirstRun, WizardToATestSmsSentThenATestMms) {
+  test::TempDir record;
+  modem::test::SimModem sim({"--sent-record", record / "sent.txt"});
+  SetupWizard wizard(WizardPages(), QString());
+  wizard.show();
+  test::ProcessEvents();
+
+  // Select Modem: the simulated modem, tested with the dialogue.
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZADDMODEM");
+  Find<QComboBox>(wizard.currentPage(), "id102")->setEditText(QString::fromStdString(sim.device()));
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM") << ::testing::PrintToString(port.Texts());
+  EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
+
+  // Modem Settings, then Server Settings: Next installs and starts both services.
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_SERVER") << ::testing::PrintToString(port.Texts());
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZCOMPLETE") << ::testing::PrintToString(port.Texts());
+  EXPECT_TRUE(test::WaitUntil([] { return Shell("systemctl is-active VykSMS.service VykMMSC.service") == "active\nactive"; }, 20s));
+
+  // Configuration Complete: Yes, on to the test message.
+  Find<QRadioButton>(wizard.currentPage(), "id103")->click();
+  wizard.next();
+  QWidget* page = wizard.currentPage();
+  ASSERT_EQ(page->objectName(), "DIALOG_TESTMSG");
+  QLineEdit* phone = Find<QLineEdit>(page, "id102");
+  ASSERT_TRUE(test::WaitUntil([&] { return phone->isEnabled(); }, 5s)) << "the gateway runs: the field is usable";
+  phone->setText("+15551234567");
+  QPushButton* sms = Find<QPushButton>(page, "id103");
+  ASSERT_TRUE(test::WaitUntil([&] { return sms->isEnabled(); }, 3s));
+  sms->click();
+  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "id105") == pages::kStatusWaiting; }, 3s))
+      << Text(page, "id105").toStdString();
+  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "id105") == pages::kStatusSent; }, 30s))
+      << Text(page, "id105").toStdString() << " / " << Text(page, "id106").toStdString();
+  std::string sent = test::ReadFile(record / "sent.txt");
+  EXPECT_NE(sent.find("+15551234567"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("VykSMS Test Message"), std::string::npos) << sent;
+
+  // The second run: a test MMS, taken from the queue and logged by the MMSC simulator.
+  QPushButton* mms = Find<QPushButton>(page, "id104");
+  ASSERT_TRUE(test::WaitUntil([&] { return mms->isEnabled(); }, 5s));
+  mms->click();
+  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "id111") == pages::kStatusSent; }, 30s))
+      << Text(page, "id111").toStdString() << " / " << Text(page, "id112").toStdString();
+  EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+}
+
+}  // namespace
+}  // namespace vyk::ui
