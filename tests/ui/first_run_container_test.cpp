@@ -22,6 +22,7 @@
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"
 #include "support/process_data_dir.h"
+#include "container_support.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 #include "ui_support.h"
@@ -33,27 +34,7 @@ using namespace std::chrono_literals;
 using test::Find;
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 std::string ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
-
-void Clean() {
-  Shell("systemctl kill --signal=KILL VykSMS.service VykMMSC.service 2>/dev/null");
-  Shell("systemctl stop VykSMS.service VykMMSC.service 2>/dev/null");
-  Shell("systemctl disable VykSMS.service VykMMSC.service 2>/dev/null");
-  Shell("rm -rf /etc/systemd/system/VykSMS.service* /etc/systemd/system/VykMMSC.service*");
-  Shell("systemctl daemon-reload; systemctl reset-failed 2>/dev/null");
-}
 
 // The simulators deliver and work on this test's data directory: drop-ins beside the units
 // the Console writes.
@@ -72,14 +53,14 @@ QString Text(QWidget* page, const char* id) { return Find<QLabel>(page, id)->tex
 class FirstRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clean();
+    test::RemoveServiceUnits();
     DeliveringDropIns(test::ProcessDataDir());
     service::ServiceSetup setup;
     setup.pollInterval = 100ms;
     service::SetServiceSetup(setup);
     app::ClearFlags();
   }
-  void TearDown() override { Clean(); }
+  void TearDown() override { test::RemoveServiceUnits(); }
   test::ScriptedInteraction port;
   ScopedUi scoped{port};
 };
@@ -103,7 +84,7 @@ TEST_F(FirstRun, WizardToATestSmsSentThenATestMms) {
   ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_SERVER") << ::testing::PrintToString(port.Texts());
   wizard.next();
   ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZCOMPLETE") << ::testing::PrintToString(port.Texts());
-  EXPECT_TRUE(test::WaitUntil([] { return Shell("systemctl is-active VykSMS.service VykMMSC.service") == "active\nactive"; }, 20s));
+  EXPECT_TRUE(test::WaitUntil([] { return test::Shell("systemctl is-active VykSMS.service VykMMSC.service") == "active\nactive"; }, 20s));
 
   // Configuration Complete: Yes, on to the test message.
   Find<QRadioButton>(wizard.currentPage(), "id103")->click();

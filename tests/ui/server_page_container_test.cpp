@@ -5,11 +5,11 @@
 #include <QPushButton>
 
 #include <chrono>
-#include <cstdio>
 
 #include "pages/server_page.h"
 #include "service/services.h"
 #include "sheet/change_protocol.h"
+#include "container_support.h"
 #include "support/scripted_interaction.h"
 #include "ui_support.h"
 
@@ -19,28 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::Find;
 
-std::string Sh(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-void CleanUnits() {
-  Sh("systemctl kill --signal=KILL VykSMS.service VykMMSC.service 2>/dev/null");
-  Sh("systemctl stop VykSMS.service VykMMSC.service 2>/dev/null");
-  Sh("systemctl disable VykSMS.service VykMMSC.service 2>/dev/null");
-  Sh("rm -rf /etc/systemd/system/VykSMS.service* /etc/systemd/system/VykMMSC.service*");
-  Sh("systemctl daemon-reload; systemctl reset-failed 2>/dev/null");
-}
-
 TEST(ServerPageContainer, ButtonInstallsStartsThenStopsTheServices) {
-  CleanUnits();
+  test::RemoveServiceUnits();
   service::ServiceSetup setup;
   setup.pollInterval = 100ms;
   service::SetServiceSetup(setup);
@@ -55,7 +35,7 @@ TEST(ServerPageContainer, ButtonInstallsStartsThenStopsTheServices) {
   EXPECT_EQ(button->text(), "Install Service");
 
   button->click();  // no unsaved changes: installs and starts at once
-  EXPECT_EQ(Sh("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
+  EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
   // The page's own one-second timer shows it.
   EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Active" && button->text() == "Stop Service"; }, 2500ms))
       << state->text().toStdString() << " / " << button->text().toStdString();
@@ -63,8 +43,8 @@ TEST(ServerPageContainer, ButtonInstallsStartsThenStopsTheServices) {
   button->click();
   EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Not Active" && button->text() == "Start Service"; }, 15s))
       << state->text().toStdString() << " / " << button->text().toStdString();
-  EXPECT_EQ(Sh("systemctl is-active VykSMS.service"), "inactive");
-  CleanUnits();
+  EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service"), "inactive");
+  test::RemoveServiceUnits();
 }
 
 }  // namespace

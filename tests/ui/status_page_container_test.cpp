@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "sheet/change_protocol.h"
 #include "service/services.h"
+#include "container_support.h"
 #include "support/scripted_interaction.h"
 #include "ui_support.h"
 
@@ -22,37 +22,17 @@ namespace {
 using namespace std::chrono_literals;
 using test::Find;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-void Clean() {
-  Shell("systemctl kill --signal=KILL VykSMS.service VykMMSC.service 2>/dev/null");
-  Shell("systemctl stop VykSMS.service VykMMSC.service 2>/dev/null");
-  Shell("systemctl disable VykSMS.service VykMMSC.service 2>/dev/null");
-  Shell("rm -rf /etc/systemd/system/VykSMS.service* /etc/systemd/system/VykMMSC.service*");
-  Shell("systemctl daemon-reload; systemctl reset-failed 2>/dev/null");
-}
-
 class StatusPageContainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clean();
+    test::RemoveServiceUnits();
     service::ServiceSetup setup;
     setup.pollInterval = 100ms;
     setup.restartPause = 200ms;
     service::SetServiceSetup(setup);
     app::ClearFlags();
   }
-  void TearDown() override { Clean(); }
+  void TearDown() override { test::RemoveServiceUnits(); }
 
   // Ticks the page until the state line reads `text`.
   bool StateBecomes(StatusPage& page, const QString& text) {
@@ -73,7 +53,7 @@ TEST_F(StatusPageContainerTest, RunAsAServiceStartStopAndRemove) {
   QCheckBox* box = Find<QCheckBox>(&page, "id171");
   box->click();
   ASSERT_TRUE(StateBecomes(page, "Service is Active"));
-  EXPECT_EQ(Shell("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
+  EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
   EXPECT_TRUE(box->isChecked());
   EXPECT_TRUE(Find<QPushButton>(&page, "id173")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(&page, "id172")->isEnabled());
@@ -86,7 +66,7 @@ TEST_F(StatusPageContainerTest, RunAsAServiceStartStopAndRemove) {
   box->click();
   ASSERT_TRUE(StateBecomes(page, "Service is NOT Installed"));
   EXPECT_FALSE(box->isChecked());
-  EXPECT_EQ(Shell("systemctl show -P LoadState VykSMS.service"), "not-found");
+  EXPECT_EQ(test::Shell("systemctl show -P LoadState VykSMS.service"), "not-found");
   EXPECT_EQ(port.Texts(), std::vector<std::string>{"Are you sure?"});
 }
 
