@@ -306,8 +306,15 @@ MmsLinkFields ChosenOperatorSettings(const OperatorApn& apn) {
   f.apn = Fit(apn.apn, kMmsFieldCapacity);
   f.apnLogin = Fit(apn.username, kMmsFieldCapacity);
   f.apnPassword = Fit(apn.password, kMmsFieldCapacity);
+  // The WAP gateway field takes a bare dotted address or an "http:" address (the connection
+  // test refuses anything else): a proxy named by host name or with a port is written in
+  // the "http://host:port" form.
   std::string gateway = apn.mmsProxy;
-  if (!gateway.empty() && !apn.mmsProxyPort.empty()) gateway += ":" + apn.mmsProxyPort;
+  std::string dotted = gateway;
+  if (!gateway.empty() && (!apn.mmsProxyPort.empty() || !config::NormalizeIpAddress(dotted))) {
+    gateway = "http://" + gateway;
+    if (!apn.mmsProxyPort.empty()) gateway += ":" + apn.mmsProxyPort;
+  }
   f.wapGateway = Fit(gateway, kMmsFieldCapacity);
   f.mmsServerUrl = Fit(apn.mmsc, kMmsFieldCapacity);
   return f;

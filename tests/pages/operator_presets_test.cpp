@@ -2,6 +2,8 @@
 // access point puts into the Modem page's MMS fields.
 #include "pages/operator_presets.h"
 
+#include "modem/gprs_test.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -183,7 +185,7 @@ TEST(OperatorPresetsParse, APortAttributeAndLongTextsFitTheFields) {
   apn.mmsc = std::string(102, 'x') + "é";
   MmsLinkFields f = ChosenOperatorSettings(apn);
   EXPECT_EQ(f.apn, std::string(103, 'a'));
-  EXPECT_EQ(f.wapGateway, "10.1.1.1:9201");
+  EXPECT_EQ(f.wapGateway, "http://10.1.1.1:9201");  // a form the connection test takes
   EXPECT_EQ(f.mmsServerUrl, std::string(102, 'x'));
 
   OperatorPresets p;
@@ -194,9 +196,21 @@ TEST(OperatorPresetsParse, APortAttributeAndLongTextsFitTheFields) {
       "</gsm></provider></country></serviceproviders>",
       p, error))
       << error;
-  const OperatorApn& m = p.countries.at(0).providers.at(0).apns.at(0);
+  OperatorApn m = p.countries.at(0).providers.at(0).apns.at(0);
   EXPECT_EQ(m.mmsProxy, "proxy.example");
-  EXPECT_EQ(ChosenOperatorSettings(m).wapGateway, "proxy.example:8080");
+  EXPECT_EQ(ChosenOperatorSettings(m).wapGateway, "http://proxy.example:8080");
+  m.mmsProxyPort.clear();
+  EXPECT_EQ(ChosenOperatorSettings(m).wapGateway, "http://proxy.example");
+  m.mmsProxy = "10.2.3.4";
+  EXPECT_EQ(ChosenOperatorSettings(m).wapGateway, "10.2.3.4");
+  // Whatever form is chosen, the Test Connection address check accepts it.
+  for (const char* proxy : {"10.2.3.4", "proxy.example"})
+    for (const char* port : {"", "8080"}) {
+      m.mmsProxy = proxy;
+      m.mmsProxyPort = port;
+      std::string address = ChosenOperatorSettings(m).wapGateway;
+      EXPECT_TRUE(modem::CheckWapGatewayAddress(address)) << address;
+    }
 }
 
 TEST(OperatorPresetsApply, FourFieldsChangeOnlyWhenTheyDifferAndTheUrlAlways) {

@@ -71,7 +71,7 @@ TEST_F(OperatorChooserTest, MmsOperatorsAndAccessPointsFirst) {
   EXPECT_EQ(fields.apn, "mms.picture");
   EXPECT_EQ(fields.apnLogin, "mms");
   EXPECT_EQ(fields.apnPassword, "secret");
-  EXPECT_EQ(fields.wapGateway, "10.20.30.40:8080");
+  EXPECT_EQ(fields.wapGateway, "http://10.20.30.40:8080");
   EXPECT_EQ(fields.mmsServerUrl, "http://mms.picture.example/servlets/mms");
 }
 
