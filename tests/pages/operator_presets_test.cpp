@@ -88,7 +88,7 @@ TEST_F(SystemDatabase, KnownEntries) {
         EXPECT_EQ(a->password, "wap");
         EXPECT_EQ(a->mmsc, "http://mmsc.t-mobile.co.uk:8002");
         EXPECT_EQ(ChosenOperatorSettings(*a),
-                  (MmsLinkFields{"general.t-mobile.uk", "user", "wap", "149.254.201.135:8080",
+                  (MmsLinkFields{"general.t-mobile.uk", "user", "wap", "http://149.254.201.135:8080",
                                  "http://mmsc.t-mobile.co.uk:8002"}));
       }
   EXPECT_TRUE(found);
