@@ -37,6 +37,7 @@
 #include "app/startup.h"
 #include "monitor/counters.h"
 #include "monitor/status_page.h"
+#include "service/services.h"
 
 namespace {
 
@@ -172,8 +173,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   }
   double perTick = (ThreadCpuSeconds() - cpu0) / ticks * 1000.0;
-  std::printf("Status tick with the sheet shown: %.3f ms CPU per tick (goal <= 2 ms; no service manager here: "
-              "its queries fail fast)\n", perTick);
+  std::printf("Status tick with the sheet shown: %.3f ms CPU per tick (goal <= 2 ms; service manager %s)\n", perTick,
+              vyk::service::ServiceManagerProblem().empty() ? "answering" : "not answering: its queries fail fast");
 
   double idle0 = ProcessCpuSeconds();
   QElapsedTimer wall;
