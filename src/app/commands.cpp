@@ -45,7 +45,7 @@ const std::vector<Command>& Commands() {
        "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
        RunList},
       {"--clear-journal", "", "clear the system journal (run elevated by the event log viewer)", RunClearJournalCommand},
-      {"--ignore-modem-for-modemmanager", "DEVICE [--rules-dir DIR]", "write the udev rule that keeps ModemManager off the modem (root)", RunModemRuleCommand},
+      {"--ignore-modem-for-modemmanager", "DEVICE [--rules-dir DIR]", "write the udev rule that keeps ModemManager off DEVICE (needs root)", RunModemRuleCommand},
   };
   return commands;
 }

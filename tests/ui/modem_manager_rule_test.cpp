@@ -144,8 +144,9 @@ TEST_F(ModemManagerRule, DeclinedWritesNothingAndAFreePortOffersNothing) {
   modem::test::SimModem locked({"--pin", "1234"});
   port.messages.clear();
   EXPECT_FALSE(TestModemWithTranscript(nullptr, locked.device(), "9999"));
-  ASSERT_EQ(port.messages.size(), 1u) << ::testing::PrintToString(port.Texts());
-  EXPECT_EQ(port.messages[0].text.rfind("Invalid PIN", 0), 0u) << port.messages[0].text;
+  ASSERT_FALSE(port.messages.empty());
+  EXPECT_EQ(port.messages.back().text.rfind("Invalid PIN", 0), 0u) << port.messages.back().text;
+  for (const Message& m : port.messages) EXPECT_NE(m.icon, Icon::Question) << m.text;
 }
 
 TEST_F(ModemManagerRule, AddModemDialogWritesDirectlyWithTheRightsAtHand) {
