@@ -1,5 +1,6 @@
 #include "modem/mm_ignore_rule.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -245,10 +246,39 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
   return true;
 }
 
+namespace {
+
+// A process named ModemManager whose open files this process cannot see (it runs as root,
+// this program as a user).
+bool ModemManagerUnseen() {
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (dirent* d = ::readdir(proc)) {
+    if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
+    const std::string dir = std::string("/proc/") + d->d_name;
+    std::string comm;
+    if (!ReadWhole(dir + "/comm", comm, nullptr) || Trimmed(comm.substr(0, comm.find('\n'))) != "ModemManager")
+      continue;
+    if (::access((dir + "/fd").c_str(), R_OK | X_OK) != 0) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace
+
 bool HeldByModemManager(const std::string& device) {
   for (const PortHolder& h : FindPortHolders(device))
     if (h.program == "ModemManager") return true;
-  return false;
+  // Where its open files are hidden: a busy port while ModemManager runs is taken to be
+  // held by it (it opens the ports it probes exclusively).
+  if (!ModemManagerUnseen()) return false;
+  OpenError error;
+  return !OpenSerialPort(device, &error) && error.busy;
 }
 
 }  // namespace vyk::modem

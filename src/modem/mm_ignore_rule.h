@@ -60,7 +60,9 @@ std::string WithRuleLine(std::string_view content, const std::string& line);
 // replay the device's events. True on success; otherwise false with one line in `error`.
 bool WriteModemIgnoreRule(const std::string& device, std::string* error);
 
-// True when a program named ModemManager holds `device` open.
+// True when a program named ModemManager holds `device` open: seen among the device's
+// holders, or, where ModemManager's open files cannot be seen (it runs as root, the Console
+// does not), the device is busy while ModemManager runs.
 bool HeldByModemManager(const std::string& device);
 
 }  // namespace vyk::modem

@@ -2,6 +2,8 @@
 // udev's properties, the rule file kept line by line, the write with a stand-in for udevadm
 // (a test double: there is no udev here), and the holder check on a real pseudo-terminal.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -164,6 +166,27 @@ TEST(ModemIgnoreRule, HolderSeenByName) {
   ASSERT_GT(holder.pid(), 0);
   EXPECT_TRUE(HeldByModemManager(sim.device()));
   EXPECT_FALSE(HeldByModemManager("/dev/no-such-device"));
+}
+
+// As a user who cannot see root's open files: a busy port while ModemManager runs.
+TEST(ModemIgnoreRule, HolderHiddenFromAUserIsInferredFromABusyPort) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the check as another user";
+  SimModem held, free;
+  PortHoldingProcess holder(held.device());
+  ASSERT_GT(holder.pid(), 0);
+  auto asNobody = [](const std::string& device) {
+    ::chmod(device.c_str(), 0666);  // the user may open it, unless it is held exclusively
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(HeldByModemManager(device) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(asNobody(held.device()), 1);
+  EXPECT_EQ(asNobody(free.device()), 0);
 }
 
 }  // namespace
