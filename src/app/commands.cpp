@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "app/journal_command.h"
+#include "app/modem_rule_command.h"
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
 #include "store/list_print.h"
@@ -44,6 +45,7 @@ const std::vector<Command>& Commands() {
        "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
        RunList},
       {"--clear-journal", "", "clear the system journal (run elevated by the event log viewer)", RunClearJournalCommand},
+      {"--ignore-modem-for-modemmanager", "DEVICE [--rules-dir DIR]", "write the udev rule that keeps ModemManager off DEVICE (needs root)", RunModemRuleCommand},
   };
   return commands;
 }

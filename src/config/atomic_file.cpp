@@ -73,7 +73,10 @@ std::string WriteTarget(const std::string& path) {
   return resolved;
 }
 
-bool ReplaceFileContent(const std::string& file, std::string_view content) {
+namespace {
+
+// newFileMode < 0: a new file gets the shared access.
+bool Replace(const std::string& file, std::string_view content, int newFileMode) {
   std::string dir, base;
   SplitPath(file, dir, base);
   const std::string temp = dir + "." + base + ".tmp";
@@ -91,8 +94,10 @@ bool ReplaceFileContent(const std::string& file, std::string_view content) {
         // Neither owner nor member of the group: the file becomes ours, mode kept below.
       }
       ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    } else {
+    } else if (newFileMode < 0) {
       ApplySharedAccess(fd, false);
+    } else {
+      ok = ::fchmod(fd, static_cast<mode_t>(newFileMode)) == 0;
     }
   }
   if (ok) ok = ::fsync(fd) == 0;
@@ -104,6 +109,16 @@ bool ReplaceFileContent(const std::string& file, std::string_view content) {
   }
   SyncDirectory(dir);
   return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const std::string& file, std::string_view content) {
+  return Replace(file, content, -1);
+}
+
+bool ReplaceFileContent(const std::string& file, std::string_view content, unsigned newFileMode) {
+  return Replace(file, content, static_cast<int>(newFileMode & 07777));
 }
 
 }  // namespace vyk::config

@@ -31,6 +31,10 @@ std::string LockPathFor(const std::string& file);
 // temporary name is fixed, so a temporary file left by a writer that died is simply
 // replaced). False, with the old file untouched, when any step fails.
 bool ReplaceFileContent(const std::string& file, std::string_view content);
+// The same, but a new file gets `newFileMode` and stays with this process's own user and
+// group (for files outside the data directory, such as system configuration); an existing
+// file keeps its owner, group and mode as above.
+bool ReplaceFileContent(const std::string& file, std::string_view content, unsigned newFileMode);
 
 // The file a write to `path` must replace: the target when `path` is a symbolic link (so
 // the link survives), otherwise `path` itself.

@@ -62,6 +62,13 @@ bool FindModemComPort(const std::string& modemName, std::string& portName) {
   return true;
 }
 
+std::string ModemDevice(const std::string& modemName) {
+  if (IsDevicePathName(modemName)) return modemName;
+  std::string portName;
+  FindModemComPort(modemName, portName);
+  return portName;
+}
+
 std::unique_ptr<Port> OpenModem(const std::string& modemName, SimPin& pin) {
   if (IsDevicePathName(modemName)) return OpenComPort(modemName, pin);
   // A listed name is opened through its link, resolved anew at every open: after a reset

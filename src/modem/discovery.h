@@ -26,6 +26,10 @@ std::vector<std::string> ListTapiModems();
 // when the name is not listed or its link leads nowhere.
 bool FindModemComPort(const std::string& modemName, std::string& portName);
 
+// The device a modem name stands for: a device path as given, a listed name's port; empty
+// when a listed name leads nowhere.
+std::string ModemDevice(const std::string& modemName);
+
 // Opens a modem by name for the AT dialogue: a device path through OpenComPort, a listed
 // name through OpenMappedPort on its link (both with the speed cascade and one recovery of
 // the port when the modem does not answer). Null on failure.

@@ -2,6 +2,7 @@
 // modem test's dialogue made readable for its live transcript.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,23 @@ namespace vyk::pages {
 modem::TestOutcome TestModemForPage(const std::string& modemName, const std::string& pin,
                                     const modem::TranscriptSink& transcript,
                                     const modem::CancelToken* cancel = nullptr);
+
+// Runs a long operation (the windows pass RunLong; elsewhere it is simply called).
+using LongRunner = std::function<void(const std::function<void()>&)>;
+
+// After a failed modem test: when ModemManager holds the modem's port, asks whether to
+// write the udev rule that makes it leave the modem alone (showing the rule and its file)
+// and on Yes writes it under `runLong`: itself when it runs as root, else through the
+// elevated copy ("--ignore-modem-for-modemmanager DEVICE"). Success and failure are
+// reported in a box. True when the rule was written; false when nothing was offered, the
+// offer was declined or the write failed.
+bool OfferModemManagerRule(const std::string& modemName, const LongRunner& runLong);
+
+// The texts of the offer.
+std::string ModemManagerRuleQuestion(const std::string& device, const std::string& line,
+                                     const std::string& file);
+inline constexpr const char* kModemRuleWritten =
+    "The rule is written; unplug the modem and plug it in again, then test it again.";
 
 // The Modem page's "Test Connection": true when the test instance reported success.
 bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks);

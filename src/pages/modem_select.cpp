@@ -119,6 +119,9 @@ bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std
   if (transcript) *transcript = dialog->Transcript();
   dialog->hide();
   delete dialog;
+  // A port that ModemManager holds: offer the rule that makes it leave the modem alone.
+  if (outcome == modem::TestOutcome::Failed)
+    pages::OfferModemManagerRule(name, [](const std::function<void()>& fn) { RunLong(fn); });
   return outcome == modem::TestOutcome::Passed;
 }
 

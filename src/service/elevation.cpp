@@ -89,6 +89,11 @@ void ReapLater(pid_t pid, int fd) {
 }  // namespace
 
 std::vector<std::string> ElevatedCommand(const std::string& switchText) {
+  return ElevatedCommand(switchText, {});
+}
+
+std::vector<std::string> ElevatedCommand(const std::string& switchText,
+                                         const std::vector<std::string>& arguments) {
   const ServiceSetup& s = CurrentServiceSetup();
   std::vector<std::string> command = {OwnExecutable(), "--data-dir",
                                       s.dataDirectory.empty() ? companion::ProgramDataDirectory()
@@ -96,6 +101,7 @@ std::vector<std::string> ElevatedCommand(const std::string& switchText) {
   if (s.userManager) command.push_back("--user-services");
   command.push_back("--relay-messages");
   command.push_back(switchText);
+  command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }
 
@@ -112,8 +118,14 @@ bool OfferElevation(int elevated, const char* switchText) {
 }
 
 bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wait) {
+  return RunElevatedCopy(switchText, {}, wait).ran;
+}
+
+ElevatedRun RunElevatedCopy(const std::string& switchText, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds wait) {
   const ServiceSetup& setup = CurrentServiceSetup();
-  std::vector<std::string> argv = ElevatedCommand(switchText);
+  ElevatedRun run;
+  std::vector<std::string> argv = ElevatedCommand(switchText, arguments);
   argv.insert(argv.begin(), setup.elevationProgram);
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
@@ -123,7 +135,7 @@ bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wa
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     ShowElevationError("Could not start " + setup.elevationProgram + ": " + std::strerror(errno));
-    return false;
+    return run;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -136,7 +148,7 @@ bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wa
     ::close(out[0]);
     ShowElevationError("Could not start " + setup.elevationProgram + " to obtain administrator rights: " +
               std::strerror(error));
-    return false;
+    return run;
   }
   ::fcntl(out[0], F_SETFL, O_NONBLOCK);
 
@@ -173,19 +185,24 @@ bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wa
     if (!pipeOpen) ::close(out[0]);
   }
 
-  for (Message& m : ParseRelayed(relayed)) Ui().Show(m);
+  std::vector<Message> boxes = ParseRelayed(relayed);
+  for (Message& m : boxes) Ui().Show(m);
+  run.boxes = boxes.size();
+  run.ended = ended;
+  if (ended) run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (ended && WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == kElevationDismissed) return false;
+    if (WEXITSTATUS(status) == kElevationDismissed) return run;
     if (WEXITSTATUS(status) == kElevationFailed) {
       char buf[200];
       std::snprintf(buf, sizeof buf,
                     "%s could not run the Console with administrator rights (exit code %d).",
                     setup.elevationProgram.c_str(), kElevationFailed);
       ShowElevationError(buf);
-      return false;
+      return run;
     }
   }
-  return true;
+  run.ran = true;
+  return run;
 }
 
 }  // namespace vyk::service

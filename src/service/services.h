@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ std::string ServiceManagerProblem();
 // copy's data directory and manager: the own executable, "--data-dir" DIR, then
 // "--user-services" with the user's manager, "--relay-messages", and the switch.
 std::vector<std::string> ElevatedCommand(const std::string& switchText);
+// The same with the command's own arguments after the switch.
+std::vector<std::string> ElevatedCommand(const std::string& switchText,
+                                         const std::vector<std::string>& arguments);
 
 // Queries (no rights needed). Anything that fails counts as not installed / not active.
 bool IsGatewayActive();
@@ -92,6 +96,18 @@ bool OfferElevation(int elevated, const char* switchText);
 // program could not be started or could not run the copy (127), and false without a box
 // when its authorisation was dismissed (126).
 bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wait);
+
+// What the long form of RunElevatedCopy saw of the copy.
+struct ElevatedRun {
+  bool ran = false;       // as RunElevatedCopy's answer: the copy ran or still runs
+  bool ended = false;     // it ended within the wait
+  int exitCode = -1;      // its exit code when it ended (-1 when killed by a signal)
+  std::size_t boxes = 0;  // the boxes it relayed, shown here already
+};
+// RunElevatedCopy for a command with arguments (ElevatedCommand(switchText, arguments)),
+// telling how the copy ended, so that the caller can report the outcome.
+ElevatedRun RunElevatedCopy(const std::string& switchText, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds wait);
 
 // The running executable (/proc/self/exe resolved).
 std::string OwnExecutable();

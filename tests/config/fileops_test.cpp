@@ -1,6 +1,7 @@
 // Existence tests, the shared access of what the Console creates, and recursive removal,
 // on real files in a temporary directory.
 #include "config/fileops.h"
+#include "config/atomic_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -152,6 +153,39 @@ TEST(FileOps, RemoveTreeNeverFollowsLinksOutOfTheTree) {
   RemoveTree(dir / "data-link/");
   EXPECT_FALSE(Exists(top + "inner"));
   EXPECT_TRUE(Exists(outside + "precious"));
+}
+
+}  // namespace
+}  // namespace vyk::config
+
+namespace vyk::config {
+namespace {
+
+// A file outside the data directory (a system rule file) gets the mode asked for and no
+// shared group; an existing one keeps its mode; the shared form still applies the group.
+TEST(AtomicFile, NewFileModeGivenForSystemFiles) {
+  test::TempDir dir;
+  if (geteuid() == 0) SetSharedGroupName("daemon");
+  const std::string file = dir / "70-x.rules";
+  ASSERT_TRUE(ReplaceFileContent(file, "one\n", 0644));
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_gid, getegid());
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  ASSERT_TRUE(ReplaceFileContent(file, "two\n", 0644));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "an existing file keeps its mode";
+  EXPECT_EQ(test::ReadFile(file), "two\n");
+  if (geteuid() == 0) {
+    struct group* g = getgrnam("daemon");
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(ReplaceFileContent(dir / "shared", "x"));
+    ASSERT_EQ(stat((dir / "shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, g->gr_gid);
+    SetSharedGroupName("vyksms");
+  }
+  EXPECT_FALSE(ReplaceFileContent(dir / "absent/file", "x", 0644));
 }
 
 }  // namespace

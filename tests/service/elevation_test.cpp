@@ -221,6 +221,38 @@ TEST_F(Elevation, CopyThatOutlivesTheWaitIsReapedNotLeftAZombie) {
   EXPECT_EQ(ui.Texts().back(), "early") << "nothing is shown after the wait has ended";
 }
 
+TEST_F(Elevation, CommandWithArgumentsTellsHowTheCopyEnded) {
+  // The stand-in writes the arguments it got, one a line, relays a box and ends with the
+  // code in the file "code".
+  StandIn("printf '%s\\n' \"$@\" > '" + dir.path() + "args'\n"
+          "printf 'vyksms-box\\t1\\t00\\tT\\tfrom the copy\\n'\n"
+          "exit \"$(cat '" + dir.path() + "code')\"\n");
+  EXPECT_EQ(ElevatedCommand("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0", "--rules-dir", "/x y"}),
+            (std::vector<std::string>{OwnExecutable(), "--data-dir", dir / "data/", "--relay-messages",
+                                      "--ignore-modem-for-modemmanager", "/dev/ttyUSB0", "--rules-dir",
+                                      "/x y"}));
+  EXPECT_EQ(ElevatedCommand("/STOPSERVICE", {}), ElevatedCommand("/STOPSERVICE"));
+  for (int code : {0, 1, 4}) {
+    test::WriteFile(dir / "code", std::to_string(code) + "\n");
+    ui.messages.clear();
+    ElevatedRun run = RunElevatedCopy("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0", "--rules-dir", "/x y"}, 5000ms);
+    EXPECT_TRUE(run.ran) << code;
+    EXPECT_TRUE(run.ended) << code;
+    EXPECT_EQ(run.exitCode, code);
+    EXPECT_EQ(run.boxes, 1u) << code;
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"from the copy"}) << code;
+  }
+  EXPECT_EQ(test::ReadFile(dir / "args"),
+            OwnExecutable() + "\n--data-dir\n" + dir / "data/" +
+                "\n--relay-messages\n--ignore-modem-for-modemmanager\n/dev/ttyUSB0\n--rules-dir\n/x y\n");
+  // Dismissed in the system's dialog: not run, and nothing to say.
+  test::WriteFile(dir / "code", "126\n");
+  ui.messages.clear();
+  ElevatedRun dismissed = RunElevatedCopy("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0"}, 5000ms);
+  EXPECT_FALSE(dismissed.ran);
+  EXPECT_EQ(dismissed.exitCode, 126);
+}
+
 TEST_F(Elevation, RealConsoleWithoutEnvironmentWorksOnTheGivenDataDirectory) {
   // The stand-in drops the environment, as pkexec does, and runs the built Console in
   // place of this test program.
