@@ -1,8 +1,6 @@
 #include "test_message_support.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,33 +58,6 @@ void LogMms(unsigned number, const std::string& outcome, const std::string& reas
                               result + "," + pages::TestName(number) + ".MMS");
 }
 
-HeldFile::HeldFile(std::string path) : path_(std::move(path)) {
-  if (::geteuid() == 0) {
-    int fd = ::open(path_.c_str(), O_RDONLY);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0) ::close(fd);
-  } else {
-    readOnlyDir_ = ::chmod(fs::path(path_).parent_path().c_str(), 0555) == 0;
-  }
-}
-
-void HeldFile::Release() {
-  if (immutable_) {
-    int fd = ::open(path_.c_str(), O_RDONLY);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags &= ~FS_IMMUTABLE_FL;
-      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  if (readOnlyDir_) ::chmod(fs::path(path_).parent_path().c_str(), 02770);
-  immutable_ = readOnlyDir_ = false;
-}
 
 pages::ServiceControl RunningServicesDouble::Control() {
   pages::ServiceControl c;

@@ -8,6 +8,7 @@
 
 #include "pages/test_message.h"
 #include "support/scripted_interaction.h"
+#include "support/undeletable.h"
 
 namespace vyk::test {
 
@@ -26,22 +27,8 @@ std::string MmsControlPath(unsigned number);
 void LogSms(unsigned number, const std::string& outcome);
 void LogMms(unsigned number, const std::string& outcome, const std::string& reason = {});
 
-// A file that cannot be deleted while held: the immutable attribute as root, a read-only
-// directory otherwise. ok() is false where neither works here.
-class HeldFile {
- public:
-  explicit HeldFile(std::string path);
-  ~HeldFile() { Release(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool ok() const { return immutable_ || readOnlyDir_; }
-  void Release();
-
- private:
-  std::string path_;
-  bool immutable_ = false;
-  bool readOnlyDir_ = false;
-};
+// A request the gateway holds: it cannot be deleted until released.
+using HeldFile = Undeletable;
 
 // Service queries and operations as if both services were installed and running (the
 // service manager cannot run here); counts the operations asked of it.
