@@ -1,7 +1,6 @@
 #include "app/console_windows.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <clocale>
 #include <cstdio>
