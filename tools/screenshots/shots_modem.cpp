@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
 #include "app/setup_wizard.h"
@@ -28,7 +30,8 @@ void ModemDemo() {
   if (!config::IsDirectory(byId)) {
     config::CreateSharedDirectory(byId);
     for (const char* name : {"usb-Demo_GSM_Modem_0001-if00-port0", "usb-Demo_LTE_Modem_0002-if02-port0"})
-      ::symlink("/dev/null", (byId + name).c_str());
+      if (::symlink("/dev/null", (byId + name).c_str()) != 0)
+        std::fprintf(stderr, "vyk-screenshots: cannot list the demo modem %s\n", name);
   }
   modem::SetModemDirectory(byId);
   const std::string& ini = config::GatewayIniPath();
