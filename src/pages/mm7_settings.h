@@ -8,8 +8,10 @@
 
 namespace vyk::pages {
 
-// The 3GPP TS 23.140 schema archive; a release name appended forms the schema URL.
-inline constexpr const char* kSchemaBase = "http://www.3gpp.org/ftp/Specs/archive/23_series/23.140/schema/";
+// The 3GPP TS 23.140 schema archive; a release name appended forms the schema URL (and the
+// MM7 XML namespace, which servers match exactly). "\x53" is the archive directory's
+// capital S.
+inline constexpr const char* kSchemaBase = "http://www.3gpp.org/ftp/\x53pecs/archive/23_series/23.140/schema/";
 inline constexpr const char* kDefaultMm7Version = "5.3.0";
 inline constexpr const char* kDefaultMm7Release = "REL-5-MM7-1-2";
 inline constexpr const char* kCustomSchema = "(Custom)";

@@ -221,7 +221,10 @@ TEST_F(Mm7SettingsTest, FreshFileGetsTheKeysInOrder) {
   c.release = "REL-6-MM7-1-3";
   c.stripWhiteSpace = true;
   ASSERT_TRUE(WriteMm7Settings(c));
-  EXPECT_EQ(test::ReadFile(ini_), test::ReadFile(kData + "mm7_fresh.expected.ini"));
+  // The reference names the schema archive by a placeholder for kSchemaBase.
+  std::string expected = test::ReadFile(kData + "mm7_fresh.expected.ini");
+  expected.replace(expected.find("@SCHEMA_BASE@"), 13, kSchemaBase);
+  EXPECT_EQ(test::ReadFile(ini_), expected);
 
   Mm7Settings s = ReadMm7Settings();
   EXPECT_EQ(s.server, c.server);

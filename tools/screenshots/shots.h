@@ -22,6 +22,9 @@ std::vector<Shot> UsersShots();
 std::vector<Shot> ViewShots();
 std::vector<Shot> TestMessageShots();
 
+// A `prepare` that brings the main sheet's tab of that title to the front.
+std::function<void(QWidget*)> ShowTab(const char* tab);
+
 // The demo data directory's path (ends in '/').
 const std::string& DataDir();
 // Fills the data directory with a demo configuration, queues, stores and counters.

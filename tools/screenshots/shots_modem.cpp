@@ -68,13 +68,6 @@ void Feed(ui::ModemTestDialog* d) {
 }  // namespace
 
 std::vector<Shot> ModemShots() {
-  auto sheetOn = [](const char* tab) {
-    return [tab](QWidget* w) {
-      auto* sheet = static_cast<ui::MainSheet*>(w);
-      for (int i = 0; i < sheet->Tabs()->count(); ++i)
-        if (sheet->Tabs()->tabText(i) == tab) sheet->Tabs()->setCurrentIndex(i);
-    };
-  };
   return {
       {"wizard-select-modem", [] { return WizardAt("DIALOG_WIZADDMODEM"); }, nullptr},
       {"wizard-modem-settings", [] { return WizardAt("DIALOG_MODEM"); }, nullptr},
@@ -106,9 +99,9 @@ std::vector<Shot> ModemShots() {
          ModemDemo();
          return new ui::MainSheet(ui::MainSheetPages(), "manual");
        },
-       sheetOn("Modem")},
+       ShowTab("Modem")},
       {"main-sheet-server", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
-       sheetOn("Server")},
+       ShowTab("Server")},
   };
 }
 

@@ -50,14 +50,15 @@ std::string DemoJournal() {
 }
 }  // namespace
 
-std::vector<Shot> ShellShots() {
-  auto sheetOn = [](const char* tab) {
-    return [tab](QWidget* w) {
-      auto* sheet = static_cast<ui::MainSheet*>(w);
-      for (int i = 0; i < sheet->Tabs()->count(); ++i)
-        if (sheet->Tabs()->tabText(i) == tab) sheet->Tabs()->setCurrentIndex(i);
-    };
+std::function<void(QWidget*)> ShowTab(const char* tab) {
+  return [tab](QWidget* w) {
+    auto* sheet = static_cast<ui::MainSheet*>(w);
+    for (int i = 0; i < sheet->Tabs()->count(); ++i)
+      if (sheet->Tabs()->tabText(i) == tab) sheet->Tabs()->setCurrentIndex(i);
   };
+}
+
+std::vector<Shot> ShellShots() {
   return {
       {"wizard-configuration-complete",
        [] {
@@ -70,9 +71,9 @@ std::vector<Shot> ShellShots() {
          if (auto* yes = wizard->currentPage()->findChild<QRadioButton*>("id103")) yes->setChecked(true);
        }},
       {"main-sheet-status", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
-       sheetOn("Status")},
+       ShowTab("Status")},
       {"main-sheet-debug-logs", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
-       sheetOn("Debug Logs")},
+       ShowTab("Debug Logs")},
       {"event-log",
        [] {
          return static_cast<QWidget*>(
