@@ -262,7 +262,13 @@ TEST(GatesvcDelivery, TheRunningSimulatorTakesRequestsAsTheyArrive) {
   while (Exists(data.Queue("TESTCAFE.REQ")) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(Exists(data.Queue("TESTCAFE.REQ")));
-  EXPECT_EQ(Outcome(data.dir / TodaysLog("SMSOUT"), "TESTCAFE", 2, 5), "OK");
+  // The request leaves the queue before its log line is appended, as with the real service:
+  // wait for the line as well rather than reading the log the moment the file is gone.
+  std::string outcome;
+  while ((outcome = Outcome(data.dir / TodaysLog("SMSOUT"), "TESTCAFE", 2, 5)).empty() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(outcome, "OK");
   sim.Terminate();
   EXPECT_EQ(sim.WaitExit(std::chrono::seconds(10)), 0);
 }
