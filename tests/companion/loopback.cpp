@@ -8,13 +8,13 @@
 
 namespace vyk::test {
 
-Listener::Listener() {
+Listener::Listener(int backlog) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0 ||
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, backlog) != 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     return;
   }
@@ -23,6 +23,24 @@ Listener::Listener() {
 
 Listener::~Listener() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+UnansweredListener::UnansweredListener() {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(listener_.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < 4; ++i) {
+    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (f < 0) continue;
+    (void)::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers_.push_back(f);
+  }
+  ::usleep(100000);  // the handshakes of the fillers settle into the queue
+}
+
+UnansweredListener::~UnansweredListener() {
+  for (int f : fillers_) ::close(f);
 }
 
 int ConnectLoopback(int port) {

@@ -4,13 +4,14 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vyk::test {
 
 // A listening socket on 127.0.0.1 with a port of the kernel's choice.
 class Listener {
  public:
-  Listener();
+  explicit Listener(int backlog = 4);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -44,6 +45,21 @@ class PlainServer {
  private:
   Listener listener_;
   std::thread thread_;
+};
+
+// A listener whose accept queue is full: the kernel drops further connection requests, so
+// a client's connect hears nothing back until it gives up.
+class UnansweredListener {
+ public:
+  UnansweredListener();
+  ~UnansweredListener();
+  UnansweredListener(const UnansweredListener&) = delete;
+  UnansweredListener& operator=(const UnansweredListener&) = delete;
+  int port() const { return listener_.port(); }
+
+ private:
+  Listener listener_{0};
+  std::vector<int> fillers_;
 };
 
 }  // namespace vyk::test

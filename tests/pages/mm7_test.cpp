@@ -2,7 +2,6 @@
 // loopback peers (a plain listener, openssl s_server, a listener whose queue is full, a name
 // that does not resolve), and the route file written against reference files.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -119,25 +118,8 @@ TEST(Mm7ConnectTest, ClosedPortAndUnresolvableNameFail) {
 }
 
 TEST(Mm7ConnectTest, SilentServerHitsTheTimeOut) {
-  // A listener with a full accept queue: the kernel drops further connection requests, so
-  // a connect hears nothing back.
-  int listener = Socket();
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const int port = ntohs(addr.sin_port);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int f = Socket();
-    ::fcntl(f, F_SETFL, O_NONBLOCK);
-    ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    fillers.push_back(f);
-  }
-  ::usleep(100000);
+  test::UnansweredListener listener;
+  const int port = listener.port();
 
   EXPECT_EQ(kConnectTimeoutMs, 10000);
   SetConnectTimeoutForTests(700);
@@ -148,8 +130,6 @@ TEST(Mm7ConnectTest, SilentServerHitsTheTimeOut) {
   EXPECT_EQ(message, "Unable to connect to server 127.0.0.1:" + std::to_string(port));
   EXPECT_GE(elapsed, std::chrono::milliseconds(650));
   EXPECT_LT(elapsed, std::chrono::seconds(5));
-  for (int f : fillers) ::close(f);
-  ::close(listener);
 }
 
 class Mm7TlsTest : public ::testing::Test {

@@ -8,11 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "config/fileops.h"
 #include "config/profile.h"
 #include "loopback.h"
@@ -95,26 +90,12 @@ TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
 }
 
 TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
-  // A listener whose accept queue is full: connection requests get no answer.
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    fillers.push_back(f);
-  }
-  ::usleep(100000);
+  test::UnansweredListener listener;
+  const int portNumber = listener.port();
 
   Mm7Dialog dialog;
   dialog.show();
-  Find<QLineEdit>(&dialog, "server")->setText(QString("http://127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+  Find<QLineEdit>(&dialog, "server")->setText(QString("http://127.0.0.1:%1").arg(portNumber));
   int ticks = 0;
   QTimer painter;
   QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
@@ -123,12 +104,10 @@ TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
   Find<QPushButton>(&dialog, "IDOK")->click();
   pages::SetConnectTimeoutForTests(0);
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Unable to connect to server 127.0.0.1:" +
-                                                   std::to_string(ntohs(addr.sin_port))});
+                                                   std::to_string(portNumber)});
   EXPECT_GE(ticks, 10) << "the event loop ran during the test";
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(config::FileExists(pages::Mm7RouteIniPath()));
-  for (int f : fillers) ::close(f);
-  ::close(listener);
 }
 
 }  // namespace
