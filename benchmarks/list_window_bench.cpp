@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/paths.h"
+#include "measure.h"
 #include "store/list_window.h"
 #include "store/list_window_dialog.h"
 #include "store/scan.h"
@@ -30,27 +31,11 @@
 namespace fs = std::filesystem;
 using vyk::store::ListKind;
 
+using vyk::bench::Median;
+using vyk::bench::Millis;
+using vyk::bench::ResidentKiB;
+
 namespace {
-
-double Millis(const std::function<void()>& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Resident set size in KiB (VmRSS).
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
 
 // Opens the window the way the Status page does, up to its first paint, then closes it.
 void OpenPaintClose(ListKind kind) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "measure.h"
 #include "store/entry.h"
 #include "store_fixture.h"
 #include "store/scan.h"
@@ -32,6 +33,8 @@ using vyk::store::StoreEntry;
 using vyk::store::StoreList;
 using vyk::bench::BuildOutboundQueue;
 using vyk::bench::BuildReceivedStore;
+using vyk::bench::Median;
+using vyk::bench::Millis;
 
 namespace {
 
@@ -75,17 +78,6 @@ std::size_t BareLoop(const std::string& base, const std::vector<const char*>& pa
     }
   }
   return total + (bytes == 0 ? 0 : 0);
-}
-
-double Millis(const std::function<void()>& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Times a scan against the bare loop, alternating them, and prints the medians and ratio.

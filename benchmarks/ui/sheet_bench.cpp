@@ -33,11 +33,15 @@
 #include <vector>
 
 #include "app/main_sheet.h"
+#include "measure.h"
 #include "app/page_catalog.h"
 #include "app/startup.h"
 #include "monitor/counters.h"
 #include "monitor/status_page.h"
 #include "service/services.h"
+
+using vyk::bench::Median;
+using vyk::bench::ResidentKiB;
 
 namespace {
 
@@ -69,14 +73,6 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &ru);
   auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return s(ru.ru_utime) + s(ru.ru_stime);
-}
-
-long RssKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
 }
 
 // Quits the application at the first paint of `w`.
@@ -131,11 +127,6 @@ double RunChild(const char* self, const char* mode) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +151,7 @@ int main(int argc, char** argv) {
               sheet, minimal, runs, sheet / minimal);
 
   vyk::app::PrepareConfiguration();
-  long rssBefore = RssKiB();
+  long rssBefore = ResidentKiB();
   QApplication app(argc, argv);
   vyk::ui::MainSheet sheetWindow(vyk::ui::MainSheetPages(), QString());
   sheetWindow.show();
@@ -184,6 +175,6 @@ int main(int argc, char** argv) {
   double idleCpu = ProcessCpuSeconds() - idle0;
   std::printf("idle open sheet: %.3f s CPU over %.1f s = %.2f%% of one core (goal < 1%%)\n", idleCpu,
               static_cast<double>(wall.elapsed()) / 1000.0, 100.0 * idleCpu * 1000.0 / static_cast<double>(wall.elapsed()));
-  std::printf("resident memory: %ld KiB before the windows, %ld KiB with the sheet shown\n", rssBefore, RssKiB());
+  std::printf("resident memory: %ld KiB before the windows, %ld KiB with the sheet shown\n", rssBefore, ResidentKiB());
   return 0;
 }
