@@ -24,29 +24,18 @@ using test::Undeletable;
 
 // Stands in for the window's nested event loop: while a question or the details dialog is
 // up, the window's timer and cell requests run on the same thread.
-class NestedLoopInteraction final : public Interaction {
+class NestedLoopInteraction final : public test::ForwardingInteraction {
  public:
-  explicit NestedLoopInteraction(test::ScriptedInteraction& inner) : inner_(inner) {}
+  using ForwardingInteraction::ForwardingInteraction;
   Answer Show(const Message& m) override {
     if (whileOpen) whileOpen();
-    return inner_.Show(m);
-  }
-  void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
-  void EndWaitCursor() override { inner_.EndWaitCursor(); }
-  void ShowWaitDialog(std::string_view c, std::string_view t) override { inner_.ShowWaitDialog(c, t); }
-  void CloseWaitDialog() override { inner_.CloseWaitDialog(); }
-  bool OpenInViewer(const std::string& p) override { return inner_.OpenInViewer(p); }
-  bool OpenWithSystem(const std::string& p, const std::string& d) override {
-    return inner_.OpenWithSystem(p, d);
+    return ForwardingInteraction::Show(m);
   }
   void ShowMmsDetails(const std::string& p) override {
     if (whileOpen) whileOpen();
-    inner_.ShowMmsDetails(p);
+    ForwardingInteraction::ShowMmsDetails(p);
   }
   std::function<void()> whileOpen;
-
- private:
-  test::ScriptedInteraction& inner_;
 };
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {

@@ -42,4 +42,22 @@ class ScriptedInteraction final : public Interaction {
   std::deque<Answer> answers_;
 };
 
+// Passes every call on to another port; a test derives from it to change one call (run
+// something while a box is up, send the MMS details elsewhere) and keep the rest.
+class ForwardingInteraction : public Interaction {
+ public:
+  explicit ForwardingInteraction(Interaction& inner) : inner_(inner) {}
+  Answer Show(const Message& m) override { return inner_.Show(m); }
+  void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
+  void EndWaitCursor() override { inner_.EndWaitCursor(); }
+  void ShowWaitDialog(std::string_view c, std::string_view t) override { inner_.ShowWaitDialog(c, t); }
+  void CloseWaitDialog() override { inner_.CloseWaitDialog(); }
+  bool OpenInViewer(const std::string& p) override { return inner_.OpenInViewer(p); }
+  bool OpenWithSystem(const std::string& p, const std::string& d) override { return inner_.OpenWithSystem(p, d); }
+  void ShowMmsDetails(const std::string& p) override { inner_.ShowMmsDetails(p); }
+
+ private:
+  Interaction& inner_;
+};
+
 }  // namespace vyk::test

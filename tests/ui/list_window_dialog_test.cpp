@@ -378,22 +378,12 @@ void WhenModal(const QString& name, std::function<void(QWidget*)> act, int tries
 }
 
 // The scripted port, except that the MMS details go to the dialog the windows register.
-class DetailsThroughQt final : public Interaction {
+class DetailsThroughQt final : public test::ForwardingInteraction {
  public:
-  explicit DetailsThroughQt(test::ScriptedInteraction& inner) : inner_(inner) {}
-  Answer Show(const Message& m) override { return inner_.Show(m); }
-  void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
-  void EndWaitCursor() override { inner_.EndWaitCursor(); }
-  void ShowWaitDialog(std::string_view c, std::string_view t) override { inner_.ShowWaitDialog(c, t); }
-  void CloseWaitDialog() override { inner_.CloseWaitDialog(); }
-  bool OpenInViewer(const std::string& p) override { return inner_.OpenInViewer(p); }
-  bool OpenWithSystem(const std::string& p, const std::string& d) override {
-    return inner_.OpenWithSystem(p, d);
-  }
+  using ForwardingInteraction::ForwardingInteraction;
   void ShowMmsDetails(const std::string& p) override { qt_.ShowMmsDetails(p); }
 
  private:
-  test::ScriptedInteraction& inner_;
   QtInteraction qt_;
 };
 

@@ -43,24 +43,14 @@ struct RunningServicesDouble {
 
 // Passes everything to a scripted port, calling `before` ahead of each box (from the
 // thread that raises it).
-class HookedInteraction final : public Interaction {
+class HookedInteraction final : public ForwardingInteraction {
  public:
-  explicit HookedInteraction(ScriptedInteraction& inner) : inner_(inner) {}
+  using ForwardingInteraction::ForwardingInteraction;
   Answer Show(const Message& m) override {
     if (before) before(m);
-    return inner_.Show(m);
+    return ForwardingInteraction::Show(m);
   }
-  void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
-  void EndWaitCursor() override { inner_.EndWaitCursor(); }
-  void ShowWaitDialog(std::string_view c, std::string_view t) override { inner_.ShowWaitDialog(c, t); }
-  void CloseWaitDialog() override { inner_.CloseWaitDialog(); }
-  bool OpenInViewer(const std::string& p) override { return inner_.OpenInViewer(p); }
-  bool OpenWithSystem(const std::string& p, const std::string& d) override { return inner_.OpenWithSystem(p, d); }
-  void ShowMmsDetails(const std::string& p) override { inner_.ShowMmsDetails(p); }
   std::function<void(const Message&)> before;
-
- private:
-  ScriptedInteraction& inner_;
 };
 
 }  // namespace vyk::test
