@@ -21,12 +21,13 @@ Interaction& TerminalPort() {
   return *port;
 }
 
-Answer ShowBox(std::string_view text, Icon icon, Buttons buttons, bool foreground) {
+Answer ShowBox(std::string_view text, Icon icon, Buttons buttons, bool foreground, bool owned = false) {
   Message m;
   m.text = std::string(text);
   m.icon = icon;
   m.buttons = buttons;
   m.foreground = foreground;
+  m.owned = owned;
   return Ui().Show(m);
 }
 }  // namespace
@@ -45,6 +46,9 @@ Answer ShowInfo(std::string_view text, bool foreground) {
 }
 Answer Ask(std::string_view text, Buttons buttons, bool foreground) {
   return ShowBox(text, Icon::Question, buttons, foreground);
+}
+Answer ShowOwned(std::string_view text, Icon icon, Buttons buttons) {
+  return ShowBox(text, icon, buttons, false, true);
 }
 
 bool StartDetached(const std::string& program, const std::string& argument,

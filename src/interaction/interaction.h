@@ -72,6 +72,8 @@ class ScopedUi {
 Answer ShowError(std::string_view text, bool foreground = false);
 Answer ShowInfo(std::string_view text, bool foreground = false);
 Answer Ask(std::string_view text, Buttons buttons = Buttons::YesNo, bool foreground = false);
+// A box owned by the current window (product title), for the pages and dialogs.
+Answer ShowOwned(std::string_view text, Icon icon, Buttons buttons = Buttons::Ok);
 
 // Brackets a scope with the wait cursor.
 class WaitCursor {

@@ -47,15 +47,6 @@ std::string OwnExecutable() {
   return std::string(path, static_cast<std::size_t>(n));
 }
 
-Answer PageBox(const std::string& text, Icon icon, Buttons buttons = Buttons::Ok) {
-  Message m;
-  m.text = text;
-  m.icon = icon;
-  m.buttons = buttons;
-  m.owned = true;
-  return Ui().Show(m);
-}
-
 enum class InstanceRun { NotStarted, Ended, Cancelled };
 
 // Starts the test instance and waits for it up to two minutes (a refused elevation ends
@@ -183,24 +174,24 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
   const std::string url = Cut(input.mmsServerUrl, kUrlCapacity);
 
   if (url.empty()) {
-    PageBox("MMS Server URL is Required!", Icon::Error);
+    ShowOwned("MMS Server URL is Required!", Icon::Error);
     focus(GprsField::MmsServerUrl);
     return TestOutcome::Failed;
   }
   if (input.modemName.empty()) {
-    PageBox("Please select a modem", Icon::Error);
+    ShowOwned("Please select a modem", Icon::Error);
     focus(GprsField::ChangeModem);
     if (hooks.addModem) hooks.addModem();
     return TestOutcome::Failed;
   }
   // Blanks alone are no address (the dotted-address test would read them as 0.0.0.0).
   if (config::SkipWhite(wap).empty()) {
-    PageBox("WAP Gateway Address is Required!", Icon::Error);
+    ShowOwned("WAP Gateway Address is Required!", Icon::Error);
     focus(GprsField::WapGateway);
     return TestOutcome::Failed;
   }
   if (!CheckWapGatewayAddress(wap)) {
-    PageBox("Invalid WAP Gateway Address", Icon::Error);
+    ShowOwned("Invalid WAP Gateway Address", Icon::Error);
     focus(GprsField::WapGateway);
     return TestOutcome::Failed;
   }
@@ -254,10 +245,10 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     if (result.empty()) break;
     if (config::FindNoCase(result, "OK!") != std::string::npos) {
       outcome = TestOutcome::Passed;
-      PageBox(result, Icon::Information);
+      ShowOwned(result, Icon::Information);
       break;
     }
-    if (PageBox(result, Icon::Error, Buttons::RetryCancel) != Answer::Retry) break;
+    if (ShowOwned(result, Icon::Error, Buttons::RetryCancel) != Answer::Retry) break;
   }
   ::unlink(ini.c_str());
   return outcome;

@@ -260,13 +260,7 @@ ClearResult ClearJournalElevated(const std::string& consoleExecutable) {
 
 namespace {
 
-void ShowUnableToOpen() {
-  Message m;
-  m.text = kUnableToOpenEventLog;
-  m.icon = Icon::Error;
-  m.owned = true;
-  Ui().Show(m);
-}
+void ShowUnableToOpen() { ShowOwned(kUnableToOpenEventLog, Icon::Error); }
 
 }  // namespace
 

@@ -68,11 +68,7 @@ void CommandEditor::accept() {
   f.response = response_->isChecked();
   pages::CommandCheck check = pages::CheckCommand(f);
   if (!check.ok) {
-    Message m;
-    m.text = check.message;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowOwned(check.message, Icon::Error);
     command_->setFocus();
     return;
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "config/fileops.h"
 #include "config/keys.h"
@@ -36,14 +38,10 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 }
 
 bool AskReplace(const std::string& prefix) {
-  std::string text = kReplaceDefinition;
-  text.replace(text.find("%s"), 2, prefix);
-  Message m;
-  m.text = text;
-  m.icon = Icon::Question;
-  m.buttons = Buttons::YesNo;
-  m.owned = true;
-  return Ui().Show(m) == Answer::Yes;
+  const std::string_view format = kReplaceDefinition;
+  const std::size_t at = format.find("%s");
+  const std::string text = std::string(format.substr(0, at)) + prefix + std::string(format.substr(at + 2));
+  return ShowOwned(text, Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
 }  // namespace

@@ -76,11 +76,7 @@ Mm7Dialog::Mm7Dialog(QWidget* parent) : QDialog(parent) {
 
 void Mm7Dialog::accept() {
   auto fail = [this](const std::string& text) {
-    Message m;
-    m.text = text;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowOwned(text, Icon::Error);
     server_->setFocus();
   };
   const std::string address = server_->text().toStdString();

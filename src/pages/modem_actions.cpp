@@ -32,14 +32,6 @@ std::string ModemManagerRuleQuestion(const std::string& device, const std::strin
 
 namespace {
 
-void ShowOwned(const std::string& text, Icon icon) {
-  Message m;
-  m.text = text;
-  m.icon = icon;
-  m.owned = true;
-  Ui().Show(m);
-}
-
 // The rule written by the elevated copy; false, after a box, when it was not.
 bool WriteThroughElevatedCopy(const std::string& device, const LongRunner& runLong) {
   std::vector<std::string> arguments = {device};

@@ -340,12 +340,7 @@ bool ModemPage::TestConnection() {
 
 bool ModemPage::AskUntestedMms() {
   if (!sendMms_->isChecked() || !mmsUntested_) return true;
-  Message m;
-  m.text = kUntestedQuestion;
-  m.icon = Icon::Question;
-  m.buttons = Buttons::YesNoCancel;
-  m.owned = true;
-  switch (Ui().Show(m)) {
+  switch (ShowOwned(kUntestedQuestion, Icon::Question, Buttons::YesNoCancel)) {
     case Answer::Yes: TestConnection(); return true;
     case Answer::No: mmsUntested_ = false; return true;
     default: return false;
@@ -353,11 +348,7 @@ bool ModemPage::AskUntestedMms() {
 }
 
 void ModemPage::NoModemChosen() {
-  Message m;
-  m.text = "Please select a modem";
-  m.icon = Icon::Error;
-  m.owned = true;
-  Ui().Show(m);
+  ShowOwned("Please select a modem", Icon::Error);
   changeModem_->setFocus();
   ChangeModem();
 }

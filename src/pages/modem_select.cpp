@@ -255,11 +255,7 @@ void AddModemDialog::TestAndSelect() {
       allocation = link->ModemAllocate(name.c_str(), 60, &extra);
     });
     if (allocation == 0) {
-      Message m;
-      m.text = "Modem is in use by the VykSMS service.\r\n\r\nPlease try again later.";
-      m.icon = Icon::Error;
-      m.owned = true;
-      Ui().Show(m);
+      ShowOwned("Modem is in use by the VykSMS service.\r\n\r\nPlease try again later.", Icon::Error);
       return;
     }
   }

@@ -156,11 +156,7 @@ bool ChooseOperatorSettings(QWidget* parent, pages::MmsLinkFields& chosen) {
   std::string error;
   const pages::OperatorPresets* presets = pages::SystemOperatorPresets(&error);
   if (!presets) {
-    Message m;
-    m.text = "The list of mobile operators could not be read.\r\n\r\n" + error;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowOwned("The list of mobile operators could not be read.\r\n\r\n" + error, Icon::Error);
     return false;
   }
   OperatorChooser chooser(*presets, parent);

@@ -164,12 +164,7 @@ void ServerPage::ServiceButton() {
   } else {
     app::ChangeFlags& flags = app::Flags();
     if (flags.configChanged) {
-      Message m;
-      m.text = std::string(app::kSaveChanges);
-      m.icon = Icon::Question;
-      m.buttons = Buttons::YesNoCancel;
-      m.owned = true;
-      if (Ui().Show(m) == Answer::Yes) {
+      if (ShowOwned(app::kSaveChanges, Icon::Question, Buttons::YesNoCancel) == Answer::Yes) {
         if (!Host() || !Host()->ApplyNow()) return;
         // The services about to start read the saved configuration.
         flags.configChanged = false;

@@ -33,14 +33,6 @@ QPushButton* Button(QWidget* parent, const char* text, const char* name) {
   return b;
 }
 
-void ShowOwnedError(const char* text) {
-  Message m;
-  m.text = text;
-  m.icon = Icon::Error;
-  m.owned = true;
-  Ui().Show(m);
-}
-
 }  // namespace
 
 CommandTableModel::CommandTableModel(const pages::CommandTable& table, QObject* parent)
@@ -248,12 +240,12 @@ void TwoWayPage::SetActive() {
 bool TwoWayPage::KillActive() {
   if (!receiveSms_->isChecked()) return true;
   if (routeLocal_->isChecked() && userList_->currentIndex() <= 0) {
-    ShowOwnedError(pages::kSelectLocalUser);
+    ShowOwned(pages::kSelectLocalUser, Icon::Error);
     userList_->setFocus();
     return false;
   }
   if (receiveMms_->isChecked() && mm7_->isChecked() && !pages::Mm7RouteConfigured()) {
-    ShowOwnedError(pages::kMm7NotConfigured);
+    ShowOwned(pages::kMm7NotConfigured, Icon::Error);
     configure_->setFocus();
     return false;
   }

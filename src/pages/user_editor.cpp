@@ -125,11 +125,7 @@ void UserEditor::accept() {
   f.allowedAddresses = allowed_->text().toStdString();
   pages::UserEditorOutcome outcome = pages::CommitUserEditor(f, handle_, record_);
   if (!outcome.ok) {
-    Message m;
-    m.text = outcome.message;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowOwned(outcome.message, Icon::Error);
     name_->setFocus();
     return;
   }

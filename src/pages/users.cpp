@@ -117,11 +117,7 @@ void MoveDirectory(const std::string& from, const std::string& to) {
 
 bool AddUser(UserFile& file, const UserEditorFn& editor) {
   if (file.Count() >= kMaxUsers) {
-    Message m;
-    m.text = kUserLimitExceeded;
-    m.icon = Icon::Error;
-    m.owned = true;
-    Ui().Show(m);
+    ShowOwned(kUserLimitExceeded, Icon::Error);
     return false;
   }
   UserRecord record{};
@@ -155,18 +151,13 @@ int DeleteUsers(UserFile& file, std::vector<int> rows) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.empty()) return 0;
-  Message m;
-  if (rows.size() == 1) {
-    m.text = kDeleteOneUser;
-  } else {
+  std::string question = kDeleteOneUser;
+  if (rows.size() > 1) {
     char text[64];
     std::snprintf(text, sizeof text, kDeleteUsers, static_cast<unsigned>(rows.size()));
-    m.text = text;
+    question = text;
   }
-  m.icon = Icon::Question;
-  m.buttons = Buttons::YesNo;
-  m.owned = true;
-  if (Ui().Show(m) != Answer::Yes) return 0;
+  if (ShowOwned(question, Icon::Question, Buttons::YesNo) != Answer::Yes) return 0;
   int removed = 0;
   for (int selected : rows) {
     // Each removal moves the rows below it up by one.

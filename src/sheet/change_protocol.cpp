@@ -8,12 +8,7 @@ namespace {
 ChangeFlags g_flags;
 
 bool AskOwned(std::string_view text, Buttons buttons) {
-  Message m;
-  m.text = std::string(text);
-  m.icon = Icon::Question;
-  m.buttons = buttons;
-  m.owned = true;
-  return Ui().Show(m) == Answer::Yes;
+  return ShowOwned(text, Icon::Question, buttons) == Answer::Yes;
 }
 
 bool AskRestart() { return AskOwned(kRestartQuestion, Buttons::YesNo); }

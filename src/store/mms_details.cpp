@@ -144,11 +144,7 @@ ViewResult ViewContentObject(const ContentObject& object, const std::string& mms
   LocationProblem problem = LocationProblem::None;
   std::optional<std::string> full = ResolveContentLocation(mmsDirectory, object.location, &problem);
   if (!full) {
-    Message box;
-    box.text = LocationProblemText(object.name.empty() ? object.location : object.name, problem);
-    box.icon = Icon::Error;
-    box.owned = true;
-    Ui().Show(box);
+    ShowOwned(LocationProblemText(object.name.empty() ? object.location : object.name, problem), Icon::Error);
     return problem == LocationProblem::Missing ? ViewResult::Missing : ViewResult::Outside;
   }
   bool viewer = config::FindNoCase(object.text, "application/smil") != std::string::npos ||
