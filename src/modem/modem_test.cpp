@@ -242,6 +242,12 @@ TestOutcome RunModemTest(const std::string& modemName, const std::string& pin,
   return result;
 }
 
+TestOutcome RunModemTestOnPort(Port& port, SimPin& pin, bool owned) {
+  TestCursor cursor;
+  TestRun run(cursor, owned);
+  return RunTest(port, pin, run);
+}
+
 int TestModem(const std::string& modemName, const std::string& pin,
               const ModemTestOptions& options) {
   return RunModemTest(modemName, pin, options) == TestOutcome::Passed ? 1 : 0;

@@ -11,6 +11,8 @@
 
 namespace vyk::modem {
 
+class SimPin;
+
 struct ModemTestOptions {
   // Message boxes are shown over the caller's window.
   bool owned = true;
@@ -27,6 +29,10 @@ struct ModemTestOptions {
 // not sent again within the test.
 TestOutcome RunModemTest(const std::string& modemName, const std::string& pin,
                          const ModemTestOptions& options = {});
+
+// The test's steps on a port that is open already, with the PIN its opening used: what
+// RunModemTest does once the modem is open (cursor, messages and outcome alike).
+TestOutcome RunModemTestOnPort(Port& port, SimPin& pin, bool owned = true);
 
 // 1 when the modem passed, 0 otherwise (failed or cancelled).
 int TestModem(const std::string& modemName, const std::string& pin,

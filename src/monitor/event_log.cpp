@@ -59,24 +59,15 @@ bool MatchSourceSpellings(sd_journal* j) {
   return !matches.empty();
 }
 
-// When the service generated the entry: _SOURCE_REALTIME_TIMESTAMP (decimal microseconds)
-// when present and well formed, else the journal's own receive time.
-std::uint64_t GenerationTime(sd_journal* j) {
-  std::string_view source = Field(j, "_SOURCE_REALTIME_TIMESTAMP");
-  if (!source.empty() && source.size() <= 19) {
-    std::uint64_t usec = 0;
-    bool digits = true;
-    for (char ch : source) {
-      if (ch < '0' || ch > '9') {
-        digits = false;
-        break;
-      }
-      usec = usec * 10 + static_cast<std::uint64_t>(ch - '0');
-    }
-    if (digits) return usec;
-  }
+// When the service generated the entry: the source timestamp (decimal microseconds) when
+// present and well formed, else the journal's own receive time.
+std::uint64_t GenerationTime(std::string_view source, std::uint64_t received) {
+  if (source.empty() || source.size() > 19) return received;
   std::uint64_t usec = 0;
-  sd_journal_get_realtime_usec(j, &usec);
+  for (char ch : source) {
+    if (ch < '0' || ch > '9') return received;
+    usec = usec * 10 + static_cast<std::uint64_t>(ch - '0');
+  }
   return usec;
 }
 
@@ -117,6 +108,14 @@ std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
     line += "Info: ";
   config::AppendBounded(line, message, kEventLineCapacity);
   return line;
+}
+
+std::string EventLineFromFields(std::string_view priority, std::string_view sourceTimestamp,
+                                std::string_view message, std::uint64_t receivedMicroseconds) {
+  const int level =
+      priority.size() == 1 && priority[0] >= '0' && priority[0] <= '7' ? priority[0] - '0' : 6;
+  return FormatEventLine(GenerationTime(sourceTimestamp, receivedMicroseconds), level,
+                         std::string(message));
 }
 
 EventLogReader::EventLogReader() = default;
@@ -164,9 +163,12 @@ EventRefresh EventLogReader::Refresh(std::size_t room) {
     if (room == 0) {
       result.tooMany = true;
     } else {
-      std::string_view prio = Field(j, "PRIORITY");
-      int priority = prio.size() == 1 && prio[0] >= '0' && prio[0] <= '7' ? prio[0] - '0' : 6;
-      kept.push_back(FormatEventLine(GenerationTime(j), priority, std::string(Field(j, "MESSAGE"))));
+      // A field's data is valid until the next field is fetched: copied first.
+      const std::string priority(Field(j, "PRIORITY"));
+      const std::string source(Field(j, "_SOURCE_REALTIME_TIMESTAMP"));
+      std::uint64_t received = 0;
+      sd_journal_get_realtime_usec(j, &received);
+      kept.push_back(EventLineFromFields(priority, source, Field(j, "MESSAGE"), received));
       if (kept.size() > room) {
         kept.pop_front();
         result.tooMany = true;

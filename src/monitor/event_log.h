@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -23,6 +24,14 @@ inline constexpr std::size_t kEventLineCapacity = 2048;  // at most 2047 charact
 // cut to 2047 characters.
 std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
                             const std::string& message);
+
+// The line of one journal entry from the values of its PRIORITY, _SOURCE_REALTIME_TIMESTAMP
+// and MESSAGE fields (empty when the entry lacks one) and the time the journal received it.
+// The priority is one digit 0-7, anything else counts as 6 (Info); the entry's time is the
+// source timestamp (decimal microseconds, at most 19 digits) when it is well formed, else
+// the receive time.
+std::string EventLineFromFields(std::string_view priority, std::string_view sourceTimestamp,
+                                std::string_view message, std::uint64_t receivedMicroseconds);
 
 // Texts of the viewer.
 inline constexpr const char* kUnableToOpenEventLog = "Unable to open event log";
