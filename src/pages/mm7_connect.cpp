@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -85,9 +86,11 @@ ServerAddress ParseServerAddress(std::string_view address) {
   address = address.substr(0, address.find('/'));
   std::size_t colon = address.find(':');
   if (colon != std::string_view::npos) {
+    // A number beyond any port stays beyond it, however many digits follow (it must not
+    // wrap around into a port of its own).
     unsigned port = 0;
     for (std::size_t i = colon + 1; i < address.size() && address[i] >= '0' && address[i] <= '9'; ++i)
-      port = port * 10 + static_cast<unsigned>(address[i] - '0');
+      port = std::min(port * 10 + static_cast<unsigned>(address[i] - '0'), kNoPort);
     a.port = port;
     address = address.substr(0, colon);
   }

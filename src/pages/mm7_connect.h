@@ -23,8 +23,11 @@ struct ServerAddress {
   unsigned port = 80;
   bool tls = false;
 };
+// A port number beyond 65535, which names no server.
+inline constexpr unsigned kNoPort = 65536;
 // "http://" is dropped; "https://" is dropped and means TLS (port 443, otherwise 80); the
-// text is cut at the first "/"; "host:port" gives the port (no digits: 0).
+// text is cut at the first "/"; "host:port" gives the port (no digits: 0; a number beyond
+// 65535: kNoPort).
 ServerAddress ParseServerAddress(std::string_view address);
 
 // Connects `socket` to host:port. The host (at most 249 characters) loses a "#digits"

@@ -42,6 +42,10 @@ TEST(Mm7Address, SchemeHostPortAndPath) {
       {"host:8080/a:b", "host", 8080, false},
       {"host:/x", "host", 0, false},
       {"host#12:99", "host#12", 99, false},
+      {"host:00080", "host", 80, false},
+      {"host:65535", "host", 65535, false},
+      {"host:65536", "host", kNoPort, false},
+      {"host:4294967376/", "host", kNoPort, false},  // 2^32 + 80: no wrapping around to 80
   };
   for (const Case& c : cases) {
     ServerAddress a = ParseServerAddress(c.address);
@@ -115,6 +119,15 @@ TEST(Mm7ConnectTest, ClosedPortAndUnresolvableNameFail) {
             "Unable to connect to server 127.0.0.1:" + std::to_string(closedPort));
   EXPECT_EQ(TestMm7Server("no-such-host.invalid"), "Unable to connect to server no-such-host.invalid:80");
   EXPECT_EQ(TestMm7Server(""), kDefineServerUrl);
+}
+
+// A port written with more digits than any port has must not wrap around onto a port that
+// happens to listen.
+TEST(Mm7ConnectTest, PortBeyondRangeNamesNoServerWhereItWouldWrapOntoOne) {
+  test::Listener listening;
+  const unsigned long long wrapped = (1ull << 32) + static_cast<unsigned>(listening.port());
+  EXPECT_EQ(TestMm7Server("http://127.0.0.1:" + std::to_string(wrapped) + "/mm7"),
+            "Unable to connect to server 127.0.0.1:65536");
 }
 
 TEST(Mm7ConnectTest, SilentServerHitsTheTimeOut) {
