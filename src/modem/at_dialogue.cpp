@@ -62,6 +62,7 @@ std::size_t ReadAtResponse(Port& port, char* buffer, std::size_t capacity, int t
     for (long i = 0; i < n; ++i) {
       if (chunk[i] == '\0') continue;  // would cut the text short; never part of an answer
       if (count == limit) {
+        if (limit == 0) continue;  // room for the terminator alone
         // Keep the newest characters: the final result code comes last.
         std::memmove(buffer, buffer + 1, limit - 1);
         --count;

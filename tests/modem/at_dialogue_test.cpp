@@ -122,6 +122,22 @@ TEST_F(AtDialogue, ALongAnswerKeepsItsLast499CharactersAndLeavesNothingBehind) {
   EXPECT_EQ(Read(30), "\r\nERROR\r\n");
 }
 
+// The smallest buffers: the newest characters that fit, down to the terminator alone.
+TEST_F(AtDialogue, TinyBuffersKeepTheNewestCharactersThatFit) {
+  struct Case {
+    std::size_t capacity;
+    const char* kept;
+  } cases[] = {{1, ""}, {2, "\n"}, {4, "OK\n"}};
+  for (const Case& c : cases) {
+    char tiny[5] = {'x', 'x', 'x', 'x', 'x'};
+    port.Arrive(10, "\r\n+CSQ: 18,99\r\n\r\nOK\n");
+    std::size_t count = ReadAtResponse(port, tiny, c.capacity, 1);
+    EXPECT_EQ(std::string(tiny), c.kept) << c.capacity;
+    EXPECT_EQ(count, std::string(c.kept).size()) << c.capacity;
+    EXPECT_EQ(tiny[c.capacity], 'x') << "nothing written beyond the buffer";
+  }
+}
+
 TEST_F(AtDialogue, SendWritesTheWholeTextAndTheTranscriptSeesBothWays) {
   std::vector<std::string> seen;
   ScopedTranscript transcript([&](TranscriptKind kind, std::string_view text) {
