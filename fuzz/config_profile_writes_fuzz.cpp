@@ -85,7 +85,7 @@ bool Acceptable(std::string_view section, const std::optional<std::string_view>&
   if (!key) return true;
   const std::string_view k = pt::Trim(*key);
   if (k.empty() || HasBreakOrNul(k) || k.find_first_of("=]") != std::string_view::npos ||
-      k.front() == '[')
+      k.front() == '[' || k.front() == ';' || k.front() == '#')
     return false;
   return !value || !HasBreakOrNul(*value);
 }

@@ -96,8 +96,9 @@ bool AcceptableSection(std::string_view s) {
   return !s.empty() && !HasLineBreakOrNul(s) && s.find(']') == std::string_view::npos;
 }
 bool AcceptableKey(std::string_view k) {
+  // A key beginning with ";" or "#" would be written as a comment line, never to be read.
   return !k.empty() && !HasLineBreakOrNul(k) && k.find_first_of("=]") == std::string_view::npos &&
-         k.front() != '[';
+         k.front() != '[' && k.front() != ';' && k.front() != '#';
 }
 
 // Every section of the name removed, header and lines.

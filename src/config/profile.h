@@ -13,7 +13,7 @@
 // Writes are atomic and serialised (atomic_file.h): a reader sees the old or the new file,
 // and two writers never lose each other's changes. Writes refuse text that would change the
 // file's structure: a section, key or value holding CR, LF or NUL, a section name holding
-// "]", a key name holding "=" or "]" or beginning with "[".
+// "]", a key name holding "=" or "]" or beginning with "[", ";" or "#".
 #pragma once
 
 #include <cstddef>

@@ -104,6 +104,8 @@ TEST(ProfileWrite, RefusesTextThatWouldChangeTheFileStructure) {
       {"SMSGW", "Mo=dem1", "x"},
       {"SMSGW", "Modem]1", "x"},
       {"SMSGW", "[Modem1", "x]"},  // would read back as a section header
+      {"SMSGW", ";Modem1", "x"},   // would read back as a comment
+      {"SMSGW", " #Modem1", "x"},
       {"SMSGW", "  ", "x"},
       {"SM]SGW", "Modem1", "x"},
       {"SMS\nGW", "Modem1", "x"},
