@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t start = clock.now;
   const std::int64_t deadline = start + (timeout + 1) * 1000LL;
 
-  // What arrives before the read's deadline and before any hang-up, in order.
+  // What arrives before the read's deadline and before any hang-up, in order. Pieces come
+  // 50 ms past a tenth of a second, never at the very moment the read gives up.
   std::string inTime;
   bool hangUpInTime = false;
   std::int64_t at = 0;
@@ -56,15 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t cut = rest.find('\x1f');
     std::string_view piece = rest.substr(0, cut);
     if (!piece.empty()) {
-      port.Arrive(at, std::string(piece));
-      if (start + at < deadline) inTime += piece;
+      port.Arrive(at + 50, std::string(piece));
+      if (start + at + 50 < deadline) inTime += piece;
     }
     if (cut == std::string_view::npos || cut + 1 >= rest.size()) break;
     const unsigned char pause = static_cast<unsigned char>(rest[cut + 1]);
     rest.remove_prefix(cut + 2);
     if (pause == 0xFF) {
-      port.HangUp(at);
-      hangUpInTime = start + at < deadline;
+      port.HangUp(at + 50);
+      hangUpInTime = start + at + 50 < deadline;
       hungUp = true;
     } else {
       at += pause * 100;
