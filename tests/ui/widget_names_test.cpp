@@ -48,7 +48,7 @@ bool QtsOwn(const QWidget* w, const QWidget* window) {
   return w->objectName().isEmpty() && (type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject);
 }
 
-// A name in lowerCamelCase that is more than a control number ("id104").
+// A name in lowerCamelCase, and more than a control number (id followed by digits).
 bool Readable(const QString& name) {
   static const QRegularExpression lowerCamelCase("^[a-z][a-z0-9]*([A-Z][a-z0-9]*)*$");
   static const QRegularExpression number("^id[0-9]+$");
