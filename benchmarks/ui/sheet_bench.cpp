@@ -89,7 +89,7 @@ int ChildSheet(int argc, char** argv) {
   QApplication app(argc, argv);
   vyk::ui::MainSheet sheet(vyk::ui::MainSheetPages(), QString());
   QuitOnPaint quit;
-  if (auto* page = sheet.Page("DIALOG_STATUS")) page->installEventFilter(&quit);
+  if (auto* page = sheet.Page("statusPage")) page->installEventFilter(&quit);
   sheet.show();
   return app.exec();
 }
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   vyk::ui::MainSheet sheetWindow(vyk::ui::MainSheetPages(), QString());
   sheetWindow.show();
   QApplication::processEvents();
-  auto* status = static_cast<vyk::ui::StatusPage*>(sheetWindow.Page("DIALOG_STATUS"));
+  auto* status = static_cast<vyk::ui::StatusPage*>(sheetWindow.Page("statusPage"));
   const int ticks = 300;
   double cpu0 = ThreadCpuSeconds();
   for (int i = 0; i < ticks; ++i) {

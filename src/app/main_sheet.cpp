@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 
 // The icon lives in the static windows library, whose resources are registered by hand.
 static void InitConsoleResources() { Q_INIT_RESOURCE(console); }
@@ -16,7 +17,7 @@ namespace vyk::ui {
 
 MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPath, QWidget* parent)
     : QDialog(parent), manualPath_(manualPath) {
-  setObjectName("MainSheet");
+  setObjectName("mainSheet");
   setWindowTitle(kProductTitle);
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
   InitConsoleResources();
@@ -30,31 +31,31 @@ MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPat
     setWindowIcon(icon);
   }
 
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName("tabs");
+  tabs_ = Named(new QTabWidget(this), "pageTabs");
   // Every tab stays in view: the sheet is as wide as its tab titles need.
   tabs_->setUsesScrollButtons(false);
   for (SheetPageEntry& e : pages) {
     Slot s;
     s.entry = std::move(e);
     s.container = new QWidget(tabs_);
+    s.container->setObjectName(QString::fromLatin1(s.entry.name) + "Tab");
     auto* layout = new QVBoxLayout(s.container);
     layout->setContentsMargins(0, 0, 0, 0);
     tabs_->addTab(s.container, s.entry.title);
     slots_.push_back(std::move(s));
   }
 
-  buttons_ = new QDialogButtonBox(this);
+  buttons_ = Named(new QDialogButtonBox(this), "sheetButtons");
   QPushButton* ok = buttons_->addButton(QDialogButtonBox::Ok);
-  ok->setObjectName("IDOK");
+  ok->setObjectName("okButton");
   QPushButton* cancel = buttons_->addButton(QDialogButtonBox::Cancel);
-  cancel->setObjectName("IDCANCEL");
+  cancel->setObjectName("cancelButton");
   apply_ = buttons_->addButton(QDialogButtonBox::Apply);
-  apply_->setObjectName("ID_APPLY_NOW");
+  apply_->setObjectName("applyButton");
   apply_->setEnabled(false);
   if (!manualPath_.isEmpty()) {
     QPushButton* help = buttons_->addButton(QDialogButtonBox::Help);
-    help->setObjectName("IDHELP");
+    help->setObjectName("helpButton");
     connect(help, &QPushButton::clicked, this, &MainSheet::Help);
   }
   connect(ok, &QPushButton::clicked, this, &MainSheet::accept);
@@ -130,9 +131,9 @@ void MainSheet::ShowPage(QWidget* page) {
     }
 }
 
-SheetPage* MainSheet::Page(const QString& templateName) const {
+SheetPage* MainSheet::Page(const QString& name) const {
   for (const Slot& s : slots_)
-    if (s.page && templateName == s.entry.templateName) return s.page;
+    if (s.page && name == s.entry.name) return s.page;
   return nullptr;
 }
 

@@ -29,8 +29,8 @@ class MainSheet : public QDialog, public PageHost {
   void SetWizardButtons(bool, bool, bool) override {}
   void ShowPage(QWidget* page) override;
 
-  // The created page of a template, or nullptr.
-  SheetPage* Page(const QString& templateName) const;
+  // The created page with this object name ("serverPage"), or nullptr.
+  SheetPage* Page(const QString& name) const;
   QTabWidget* Tabs() const { return tabs_; }
 
  public slots:

@@ -8,8 +8,9 @@
 
 namespace vyk::ui {
 
-HostedWizardPage::HostedWizardPage(SheetPage* page, const QString& title) : page_(page) {
-  setObjectName(page->objectName());
+HostedWizardPage::HostedWizardPage(SheetPage* page, const QString& name, const QString& title)
+    : page_(page) {
+  setObjectName(name);
   setTitle(title);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -36,7 +37,7 @@ void HostedWizardPage::cleanupPage() { page_->WizardBack(); }
 
 SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manualPath, QWidget* parent)
     : QWizard(parent), manualPath_(manualPath) {
-  setObjectName("SetupWizard");
+  setObjectName("setupWizard");
   setWindowTitle(kProductTitle);
   setWizardStyle(QWizard::ClassicStyle);
   setMinimumSize(600, 440);
@@ -46,18 +47,18 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
     if (e.make) {
       SheetPage* page = e.make(nullptr);
       page->AttachHost(this);
-      auto* host = new HostedWizardPage(page, e.title);
+      auto* host = new HostedWizardPage(page, e.name, e.title);
       hosted_.push_back(host);
       addPage(host);
     } else {
       QWizardPage* page = e.makeWizardPage();
-      page->setObjectName(e.templateName);
+      page->setObjectName(e.name);
       page->setTitle(e.title);
       addPage(page);
     }
   }
   QAbstractButton* help = button(QWizard::HelpButton);
-  help->setObjectName("IDHELP");
+  help->setObjectName("helpButton");
   help->setEnabled(!manualPath_.isEmpty());
   // QWizard enables its buttons afresh on every page; Help follows the manual only.
   connect(this, &QWizard::currentIdChanged, this, [this] {
@@ -67,10 +68,10 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
     if (manualPath_.isEmpty()) return;
     Ui().OpenWithSystem(manualPath_.toStdString(), QFileInfo(manualPath_).absolutePath().toStdString());
   });
-  button(QWizard::BackButton)->setObjectName("IDBACK");
-  button(QWizard::NextButton)->setObjectName("IDNEXT");
-  button(QWizard::FinishButton)->setObjectName("IDFINISH");
-  button(QWizard::CancelButton)->setObjectName("IDCANCEL");
+  button(QWizard::BackButton)->setObjectName("backButton");
+  button(QWizard::NextButton)->setObjectName("nextButton");
+  button(QWizard::FinishButton)->setObjectName("finishButton");
+  button(QWizard::CancelButton)->setObjectName("cancelButton");
 }
 
 int SetupWizard::QuerySiblings(int code) {
@@ -91,9 +92,9 @@ void SetupWizard::SetWizardButtons(bool back, bool, bool) {
   for (HostedWizardPage* h : hosted_) h->RefreshButtons();
 }
 
-int SetupWizard::PageId(const QString& templateName) const {
+int SetupWizard::PageId(const QString& name) const {
   for (int id : pageIds())
-    if (page(id)->objectName() == templateName) return id;
+    if (page(id)->objectName() == name) return id;
   return -1;
 }
 

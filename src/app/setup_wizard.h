@@ -18,7 +18,7 @@ class SetupWizard;
 class HostedWizardPage : public QWizardPage {
   Q_OBJECT
  public:
-  HostedWizardPage(SheetPage* page, const QString& title);
+  HostedWizardPage(SheetPage* page, const QString& name, const QString& title);
   SheetPage* Page() const { return page_; }
   bool Created() const { return created_; }
 
@@ -48,8 +48,8 @@ class SetupWizard : public QWizard, public PageHost {
   void SetWizardButtons(bool back, bool next, bool finish) override;
   void ShowPage(QWidget*) override {}
 
-  // The wizard page id of a template, or -1.
-  int PageId(const QString& templateName) const;
+  // The wizard page id of the step with this object name, or -1.
+  int PageId(const QString& name) const;
 
  public slots:
   void reject() override;

@@ -5,21 +5,21 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
+#include "app/page_catalog.h"
+#include "interaction/named_widgets.h"
+
 namespace vyk::ui {
 
 WizardCompletePage::WizardCompletePage() {
-  auto* done = new QLabel("Initial Configuration Complete", this);
-  done->setObjectName("id101");
+  QLabel* done = Label(this, "Initial Configuration Complete", "completeLabel");
   QFont bold = done->font();
   bold.setBold(true);
   done->setFont(bold);
-  auto* question = new QLabel("Would you like to send a test message to verify your configuration?", this);
-  question->setObjectName("id102");
+  QLabel* question =
+      Label(this, "Would you like to send a test message to verify your configuration?", "testQuestionLabel");
   question->setWordWrap(true);
-  yes_ = new QRadioButton("Yes", this);
-  yes_->setObjectName("id103");
-  no_ = new QRadioButton("No", this);
-  no_->setObjectName("id104");
+  yes_ = Named(new QRadioButton("Yes", this), "yesRadio");
+  no_ = Named(new QRadioButton("No", this), "noRadio");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(done);
   layout->addSpacing(12);
@@ -47,7 +47,7 @@ int WizardCompletePage::nextId() const {
   QWizard* w = wizard();
   if (!w) return -1;
   for (int id : w->pageIds())
-    if (w->page(id)->objectName() == "DIALOG_TESTMSG") return id;
+    if (w->page(id)->objectName() == kTestMessageStep) return id;
   return -1;
 }
 

@@ -90,7 +90,7 @@ Answer QtInteraction::ShowOnGui(const Message& message) {
   QWidget* parent = message.owned ? CurrentWindow() : nullptr;
   QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
                   QString::fromStdString(message.text), QMessageBox::NoButton, parent);
-  box.setObjectName("MessageBox");
+  box.setObjectName("messageBox");
   if (message.taskModal || !parent) box.setWindowModality(Qt::ApplicationModal);
   ButtonSet set = ButtonsOf(message.buttons);
   std::vector<std::pair<QAbstractButton*, Answer>> made;

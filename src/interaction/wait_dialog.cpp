@@ -5,15 +5,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "interaction/named_widgets.h"
+
 namespace vyk::ui {
 
 WaitDialog::WaitDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName("WAITDLG");
+  setObjectName("waitDialog");
   setModal(true);
   setWindowTitle("Test in Progress");
-  text_ = new QLabel("Connection test in progress.\n\nPlease be patient...", this);
-  text_->setObjectName("id1444");
+  text_ = Label(this, "Connection test in progress.\n\nPlease be patient...", "progressLabel");
   text_->setAlignment(Qt::AlignCenter);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);

@@ -1,4 +1,4 @@
-// The small wait dialog "WAITDLG" shown while a long operation runs: a caption and one
+// The small wait dialog shown while a long operation runs: a caption and one
 // centred text, no buttons, no input.
 #pragma once
 

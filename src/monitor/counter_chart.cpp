@@ -24,7 +24,7 @@ namespace {
 class CounterChartDialog : public QDialog {
  public:
   explicit CounterChartDialog(QWidget* owner) : QDialog(owner) {
-    setObjectName("CounterChart");
+    setObjectName("counterChartDialog");
     setWindowTitle("Daily Counts - Last 30 Days");
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < 2; ++i) {
@@ -38,6 +38,8 @@ class CounterChartDialog : public QDialog {
       layout->addWidget(view);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName("dialogButtons");
+    buttons->button(QDialogButtonBox::Close)->setObjectName("closeButton");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     auto* timer = new QTimer(this);

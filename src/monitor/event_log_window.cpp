@@ -9,15 +9,15 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 
 namespace vyk::ui {
 
 EventLogWindow::EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLogReader> reader)
     : QDialog(owner), reader_(reader ? std::move(reader) : std::make_unique<monitor::EventLogReader>()) {
-  setObjectName("DIALOG_EVENT");
+  setObjectName("eventLogWindow");
   setWindowTitle("Event Log");
-  list_ = new QListWidget(this);
-  list_->setObjectName("eventList");
+  list_ = Named(new QListWidget(this), "eventList");
   list_->setAccessibleName("Events");
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setUniformItemSizes(true);
@@ -25,20 +25,17 @@ EventLogWindow::EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLog
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   if (monitor::SeesOnlyOwnJournalEntries()) {
-    auto* note = new QLabel(monitor::kOwnEntriesOnlyNote, this);
-    note->setObjectName("ownEntriesNote");
+    QLabel* note = Label(this, monitor::kOwnEntriesOnlyNote, "ownEntriesNoteLabel");
     note->setWordWrap(true);
     layout->addWidget(note);
   }
   auto* row = new QHBoxLayout();
-  auto* clear = new QPushButton("Clear Event Log", this);
-  clear->setObjectName("clearButton");
-  clear->setAutoDefault(false);
-  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* clear = PageButton(this, "Clear Event Log", "clearEventLogButton");
+  auto* buttons = Named(new QDialogButtonBox(this), "dialogButtons");
   QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-  ok->setObjectName("IDOK");
+  ok->setObjectName("okButton");
   QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-  cancel->setObjectName("IDCANCEL");
+  cancel->setObjectName("cancelButton");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(clear, &QPushButton::clicked, this, &EventLogWindow::ClearClicked);

@@ -1,4 +1,4 @@
-// The event log viewer "DIALOG_EVENT": the gateway's journal entries, newest first, new ones
+// The event log viewer: the gateway's journal entries, newest first, new ones
 // added at the top every five seconds; "Clear Event Log".
 #pragma once
 

@@ -10,12 +10,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <string>
+
 #include "interaction/long_operation.h"
 #include "companion/directories.h"
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 #include "monitor/counter_chart.h"
 #include "service/services.h"
 
@@ -32,60 +35,49 @@ StatusPage::WindowOpener& EventLogOpenerSlot() {
   return opener;
 }
 
-QLabel* Label(QWidget* parent, const char* text, int id) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString("id%1").arg(id));
-  return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, int id) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString("id%1").arg(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
-// The label, value ids of each counter row, in page order.
-struct CounterIds {
-  int label;
-  std::array<int, 3> values;
+// The counter rows in page order: the label's text and the stem of the row's names (the
+// label "<stem>Label", the counts "<stem>TodayCount", "<stem>Last7Count", "<stem>Last30Count").
+struct CounterRow {
+  const char* text;
+  const char* name;
 };
-constexpr std::array<CounterIds, 8> kCounterIds{{
-    {166, {167, 168, 169}},
-    {113, {114, 115, 116}},
-    {117, {118, 119, 120}},
-    {121, {122, 123, 124}},
-    {125, {126, 127, 128}},
-    {129, {130, 131, 132}},
-    {137, {138, 139, 140}},
-    {141, {142, 143, 144}},
+constexpr std::array<CounterRow, 8> kCounterRows{{
+    {"SMS Submitted:", "smsSubmitted"},
+    {"SMS Sent:", "smsSent"},
+    {"SMS Received:", "smsReceived"},
+    {"SMS Failed:", "smsFailed"},
+    {"SMS Retried:", "smsRetried"},
+    {"MMS Processed:", "mmsProcessed"},
+    {"MMS Sent:", "mmsSent"},
+    {"MMS Received", "mmsReceived"},
 }};
-constexpr std::array<const char*, 8> kCounterLabels{
-    "SMS Submitted:", "SMS Sent:",      "SMS Received:", "SMS Failed:",
-    "SMS Retried:",   "MMS Processed:", "MMS Sent:",     "MMS Received"};
+constexpr std::array<const char*, 3> kCountColumns{"TodayCount", "Last7Count", "Last30Count"};
+
+std::string RowName(std::size_t row, const char* suffix) {
+  return std::string(kCounterRows[row].name) + suffix;
+}
 
 }  // namespace
 
 void StatusPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move(opener); }
 void StatusPage::SetEventLogOpener(WindowOpener opener) { EventLogOpenerSlot() = std::move(opener); }
 
-StatusPage::StatusPage(QWidget* parent) : SheetPage("DIALOG_STATUS", parent) {
+StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   auto* top = new QGridLayout();
-  top->addWidget(Label(this, "VykSMS Lite Service:", 170), 0, 0);
-  runAsService_ = new QCheckBox("Run as a service", this);
-  runAsService_->setObjectName("id171");
+  top->addWidget(Label(this, "VykSMS Lite Service:", "serviceLabel"), 0, 0);
+  runAsService_ = Named(new QCheckBox("Run as a service", this), "runAsServiceCheck");
   top->addWidget(runAsService_, 0, 1);
-  start_ = Button(this, "Start", 172);
-  stop_ = Button(this, "Stop", 173);
+  start_ = PageButton(this, "Start", "startServiceButton");
+  stop_ = PageButton(this, "Stop", "stopServiceButton");
   top->addWidget(start_, 0, 2);
   top->addWidget(stop_, 0, 3);
-  state_ = Label(this, "(status)", 107);
+  state_ = Label(this, "(status)", "serviceStateText");
   state_->setWordWrap(true);
   state_->setMinimumHeight(state_->fontMetrics().lineSpacing() * 2);
   top->addWidget(state_, 1, 0, 1, 4);
   top->setColumnStretch(1, 1);
 
-  summary_ = Label(this, "(info)", 105);
+  summary_ = Label(this, "(info)", "summaryText");
   summary_->setAlignment(Qt::AlignCenter);
   summary_->setWordWrap(true);
   summary_->setFrameShape(QFrame::StyledPanel);
@@ -93,14 +85,14 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("DIALOG_STATUS", parent) {
 
   auto* grid = new QGridLayout();
   grid->setHorizontalSpacing(16);
-  grid->addWidget(Label(this, "Today", 110), 0, 1, Qt::AlignRight);
-  grid->addWidget(Label(this, "Last 7", 111), 0, 2, Qt::AlignRight);
-  grid->addWidget(Label(this, "Last 30", 112), 0, 3, Qt::AlignRight);
+  grid->addWidget(Label(this, "Today", "todayLabel"), 0, 1, Qt::AlignRight);
+  grid->addWidget(Label(this, "Last 7", "last7Label"), 0, 2, Qt::AlignRight);
+  grid->addWidget(Label(this, "Last 30", "last30Label"), 0, 3, Qt::AlignRight);
   int row = 1;
   auto counterRow = [&](std::size_t i, QPushButton* view) {
-    grid->addWidget(Label(this, kCounterLabels[i], kCounterIds[i].label), row, 0);
+    grid->addWidget(Label(this, kCounterRows[i].text, RowName(i, "Label").c_str()), row, 0);
     for (std::size_t c = 0; c < 3; ++c) {
-      QLabel* v = Label(this, "", kCounterIds[i].values[c]);
+      QLabel* v = Label(this, "", RowName(i, kCountColumns[c]).c_str());
       v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       v->setMinimumWidth(v->fontMetrics().horizontalAdvance("00000000"));
       counters_[i][c] = v;
@@ -109,38 +101,38 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("DIALOG_STATUS", parent) {
     if (view) grid->addWidget(view, row, 4);
     ++row;
   };
-  auto queueRow = [&](QLabel*& label, QLabel*& value, const char* text, int labelId, int valueId,
-                      QPushButton* view) {
-    label = Label(this, text, labelId);
-    value = Label(this, "", valueId);
+  auto queueRow = [&](QLabel*& label, QLabel*& value, const char* text, const char* labelName,
+                      const char* valueName, QPushButton* view) {
+    label = Label(this, text, labelName);
+    value = Label(this, "", valueName);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1);
     grid->addWidget(view, row, 4);
     ++row;
   };
-  QPushButton* viewSmsQueue = Button(this, "View", 145);
-  QPushButton* viewSmsIn = Button(this, "View", 103);
-  QPushButton* viewMmsQueue = Button(this, "View", 176);
-  QPushButton* viewMmsIn = Button(this, "View", 104);
-  queueRow(smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", 101, 102, viewSmsQueue);
+  QPushButton* viewSmsQueue = PageButton(this, "View", "viewSmsQueueButton");
+  QPushButton* viewSmsIn = PageButton(this, "View", "viewReceivedSmsButton");
+  QPushButton* viewMmsQueue = PageButton(this, "View", "viewMmsQueueButton");
+  QPushButton* viewMmsIn = PageButton(this, "View", "viewReceivedMmsButton");
+  queueRow(smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", "smsQueueLabel", "smsQueueCount",
+           viewSmsQueue);
   counterRow(0, nullptr);
   counterRow(1, nullptr);
   counterRow(2, viewSmsIn);
   counterRow(3, nullptr);
   counterRow(4, nullptr);
-  queueRow(mmsQueueLabel_, mmsQueue_, "Outbound MMS Queue:", 174, 175, viewMmsQueue);
+  queueRow(mmsQueueLabel_, mmsQueue_, "Outbound MMS Queue:", "mmsQueueLabel", "mmsQueueCount",
+           viewMmsQueue);
   counterRow(5, nullptr);
   counterRow(6, nullptr);
   counterRow(7, viewMmsIn);
   grid->setColumnStretch(0, 1);
 
   auto* bottom = new QHBoxLayout();
-  QPushButton* logFiles = Button(this, "View Log Files", 163);
-  QPushButton* eventLog = Button(this, "Event Log", 164);
-  auto* chart = new QPushButton("30-Day Chart", this);
-  chart->setObjectName("chartButton");
-  chart->setAutoDefault(false);
+  QPushButton* logFiles = PageButton(this, "View Log Files", "viewLogFilesButton");
+  QPushButton* eventLog = PageButton(this, "Event Log", "eventLogButton");
+  QPushButton* chart = PageButton(this, "30-Day Chart", "chartButton");
   bottom->addWidget(logFiles);
   bottom->addStretch();
   bottom->addWidget(eventLog);
@@ -261,7 +253,7 @@ void StatusPage::ViewLogFiles() {
                                               config::keys::kLogDirectoryCapacity);
   if (dir.empty()) dir = companion::ProgramDataDirectory();
   QFileDialog dialog(this);
-  dialog.setObjectName("LogFileDialog");
+  dialog.setObjectName("logFileDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDirectory(QString::fromStdString(dir));

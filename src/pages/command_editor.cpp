@@ -9,35 +9,29 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 #include "pages/commands.h"
 
 namespace vyk::ui {
 
 CommandEditor::CommandEditor(const std::string& entry, QWidget* parent) : QDialog(parent), entry_(entry) {
-  setObjectName("DIALOG_2WAYCOMMAND");
+  setObjectName("commandEditorDialog");
   setWindowTitle("2-Way SMS Command");
-  prefix_ = new QLineEdit(this);
-  prefix_->setObjectName("prefix");
+  prefix_ = Named(new QLineEdit(this), "prefixEdit");
   // Room for the whole entry: prefix, two TABs, the command and "Yes"/"No".
   prefix_->setMaxLength(static_cast<int>(pages::kCommandPrefixCompare));
-  command_ = new QLineEdit(this);
-  command_->setObjectName("command");
+  command_ = Named(new QLineEdit(this), "commandEdit");
   command_->setMaxLength(static_cast<int>(pages::kCommandEntryLimit - pages::kCommandPrefixCompare - 5));
-  response_ = new QCheckBox("Command returns response text", this);
-  response_->setObjectName("response");
-  auto* help = new QLabel(
-      "Replacement strings in the command:\n"
-      "@@SENDER@@ - the phone number of the sender of the inbound SMS message\n"
-      "@@SMS@@ - the text of the SMS message without the command prefix\n"
-      "@@FULLSMS@@ - the complete text of the SMS message, including the command prefix",
-      this);
-  help->setObjectName("replacementHelp");
-  auto* ok = new QPushButton("&OK", this);
-  ok->setObjectName("IDOK");
+  response_ = Named(new QCheckBox("Command returns response text", this), "returnsResponseCheck");
+  QLabel* help = Label(this,
+                       "Replacement strings in the command:\n"
+                       "@@SENDER@@ - the phone number of the sender of the inbound SMS message\n"
+                       "@@SMS@@ - the text of the SMS message without the command prefix\n"
+                       "@@FULLSMS@@ - the complete text of the SMS message, including the command prefix",
+                       "replacementHelpLabel");
+  QPushButton* ok = Button(this, "&OK", "okButton");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("&Cancel", this);
-  cancel->setObjectName("IDCANCEL");
-  cancel->setAutoDefault(false);
+  QPushButton* cancel = PageButton(this, "&Cancel", "cancelButton");
   connect(ok, &QPushButton::clicked, this, &CommandEditor::accept);
   connect(cancel, &QPushButton::clicked, this, &CommandEditor::reject);
 
@@ -45,6 +39,7 @@ CommandEditor::CommandEditor(const std::string& entry, QWidget* parent) : QDialo
   form->addRow("SMS Command Prefix:", prefix_);
   form->addRow("Command to Execute:", command_);
   form->addRow(response_);
+  NameFormLabels(form, {{prefix_, "prefixLabel"}, {command_, "commandLabel"}});
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   buttons->addWidget(ok);

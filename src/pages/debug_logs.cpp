@@ -15,10 +15,10 @@ namespace k = config::keys;
 std::array<DebugLogSwitch, 3> DebugLogSwitches() {
   std::string dir = companion::ProgramDataDirectory();
   return {{
-      {"SMS Gateway (smsdebug.log, smppdebug.log, etc.)", 113, 151, config::GatewayIniPath(),
+      {"SMS Gateway (smsdebug.log, smppdebug.log, etc.)", config::GatewayIniPath(),
        k::kSectionGateway, dir + "SMSDEBUG.LOG"},
-      {"MMSC (mmscdebug.log)", 114, 152, dir + k::kMmscIni, k::kSectionMmsc, dir + "MMSCDEBUG.LOG"},
-      {"Operator MMSC over GPRS (mmswapdebug.log)", 115, 153, config::MmsWapIniPath(),
+      {"MMSC (mmscdebug.log)", dir + k::kMmscIni, k::kSectionMmsc, dir + "MMSCDEBUG.LOG"},
+      {"Operator MMSC over GPRS (mmswapdebug.log)", config::MmsWapIniPath(),
        k::kSectionMmsWap, dir + "MMSWAPDEBUG.LOG"},
   }};
 }

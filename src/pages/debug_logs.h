@@ -9,8 +9,6 @@ namespace vyk::pages {
 
 struct DebugLogSwitch {
   const char* label;    // the check box text
-  int checkId;          // 113, 114, 115
-  int viewId;           // 151, 152, 153
   std::string iniPath;  // the part's configuration file
   const char* section;
   std::string logPath;  // program-data directory + the log's name

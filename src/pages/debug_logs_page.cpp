@@ -7,22 +7,37 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 #include "pages/debug_logs.h"
 
 namespace vyk::ui {
 
-DebugLogsPage::DebugLogsPage(QWidget* parent) : SheetPage("DIALOG_DEBUGLOGS", parent) {
-  auto* caption = new QLabel("Enable Debug Logs:", this);
-  caption->setObjectName("id112");
+namespace {
+
+// The names of each switch's check box and View button, in the order of the switches.
+struct SwitchNames {
+  const char* check;
+  const char* view;
+};
+constexpr std::array<SwitchNames, 3> kSwitchNames{{
+    {"gatewayDebugCheck", "viewGatewayDebugButton"},
+    {"mmscDebugCheck", "viewMmscDebugButton"},
+    {"mmsWapDebugCheck", "viewMmsWapDebugButton"},
+}};
+
+}  // namespace
+
+DebugLogsPage::DebugLogsPage(QWidget* parent) : SheetPage("debugLogsPage", parent) {
+  QLabel* caption = Label(this, "Enable Debug Logs:", "enableDebugLogsLabel");
   auto* grid = new QGridLayout();
   auto switches = pages::DebugLogSwitches();
+  static_assert(std::tuple_size_v<decltype(switches)> == kSwitchNames.size());
   for (std::size_t i = 0; i < switches.size(); ++i) {
-    boxes_[i] = new QCheckBox(switches[i].label, this);
-    boxes_[i]->setObjectName(QString("id%1").arg(switches[i].checkId));
-    views_[i] = new QPushButton("View", this);
-    views_[i]->setObjectName(QString("id%1").arg(switches[i].viewId));
-    views_[i]->setAutoDefault(false);
+    boxes_[i] = Named(new QCheckBox(switches[i].label, this), kSwitchNames[i].check);
+    views_[i] = PageButton(this, "View", kSwitchNames[i].view);
     grid->addWidget(boxes_[i], static_cast<int>(i), 0);
     grid->addWidget(views_[i], static_cast<int>(i), 1);
     connect(boxes_[i], &QCheckBox::clicked, this, [this] { NoteEdit(); });

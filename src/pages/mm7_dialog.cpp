@@ -10,6 +10,7 @@
 
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
+#include "interaction/named_widgets.h"
 #include "pages/mm7_connect.h"
 #include "pages/mm7_settings.h"
 
@@ -17,16 +18,17 @@ namespace vyk::ui {
 
 namespace {
 
+// The longest text an edit takes.
+constexpr int kFieldLength = 1023;
+
 QLineEdit* Edit(QWidget* parent, const char* name, const std::string& text) {
-  auto* e = new QLineEdit(QString::fromStdString(text), parent);
-  e->setObjectName(name);
-  e->setMaxLength(1023);
+  auto* e = Named(new QLineEdit(QString::fromStdString(text), parent), name);
+  e->setMaxLength(kFieldLength);
   return e;
 }
 
 QComboBox* List(QWidget* parent, const char* name, const std::vector<std::string>& items, int selected) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
+  auto* c = Named(new QComboBox(parent), name);
   for (const std::string& item : items) c->addItem(QString::fromStdString(item));
   c->setCurrentIndex(selected);
   return c;
@@ -35,22 +37,22 @@ QComboBox* List(QWidget* parent, const char* name, const std::vector<std::string
 }  // namespace
 
 Mm7Dialog::Mm7Dialog(QWidget* parent) : QDialog(parent) {
-  setObjectName("DIALOG_MM7");
+  setObjectName("mm7Dialog");
   setWindowTitle("Configure MM7 Receiver");
   pages::Mm7Settings s = pages::ReadMm7Settings();
-  server_ = Edit(this, "server", s.server);
+  server_ = Edit(this, "serverAddressEdit", s.server);
   server_->setMinimumWidth(server_->fontMetrics().averageCharWidth() * 50);
-  vaspId_ = Edit(this, "vaspId", s.vaspId);
-  vasId_ = Edit(this, "vasId", s.vasId);
-  serviceCode_ = Edit(this, "serviceCode", s.serviceCode);
-  userName_ = Edit(this, "userName", s.userName);
-  password_ = Edit(this, "password", s.password);
+  vaspId_ = Edit(this, "vaspIdEdit", s.vaspId);
+  vasId_ = Edit(this, "vasIdEdit", s.vasId);
+  serviceCode_ = Edit(this, "serviceCodeEdit", s.serviceCode);
+  userName_ = Edit(this, "userNameEdit", s.userName);
+  password_ = Edit(this, "passwordEdit", s.password);
   password_->setEchoMode(QLineEdit::Password);
-  version_ = List(this, "version", s.versions, s.version);
-  schema_ = List(this, "schema", s.releases, s.release);
-  variation_ = List(this, "variation", pages::Mm7Variations(), s.variation);
-  stripWhiteSpace_ = new QCheckBox("Remove White Space from MM7 XML", this);
-  stripWhiteSpace_->setObjectName("stripWhiteSpace");
+  version_ = List(this, "versionCombo", s.versions, s.version);
+  schema_ = List(this, "schemaCombo", s.releases, s.release);
+  variation_ = List(this, "variationCombo", pages::Mm7Variations(), s.variation);
+  stripWhiteSpace_ =
+      Named(new QCheckBox("Remove White Space from MM7 XML", this), "stripWhiteSpaceCheck");
   stripWhiteSpace_->setChecked(s.stripWhiteSpace);
 
   auto* form = new QFormLayout();
@@ -64,9 +66,19 @@ Mm7Dialog::Mm7Dialog(QWidget* parent) : QDialog(parent) {
   form->addRow("MM7 Schema:", schema_);
   form->addRow("Non-Standard MM7 Variations:", variation_);
   form->addRow(stripWhiteSpace_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("IDOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("IDCANCEL");
+  NameFormLabels(form, {{server_, "serverAddressLabel"},
+                        {vaspId_, "vaspIdLabel"},
+                        {vasId_, "vasIdLabel"},
+                        {serviceCode_, "serviceCodeLabel"},
+                        {userName_, "userNameLabel"},
+                        {password_, "passwordLabel"},
+                        {version_, "versionLabel"},
+                        {schema_, "schemaLabel"},
+                        {variation_, "variationLabel"}});
+  auto* buttons =
+      Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
   connect(buttons, &QDialogButtonBox::accepted, this, &Mm7Dialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &Mm7Dialog::reject);
   auto* layout = new QVBoxLayout(this);

@@ -17,6 +17,7 @@
 #include "config/text.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
+#include "interaction/named_widgets.h"
 #include "interaction/qt_interaction.h"
 #include "pages/modem_actions.h"
 #include "pages/modem_select.h"
@@ -31,15 +32,14 @@ constexpr const char* kUntestedQuestion =
     "MMS configuration settings have not been tested.\r\n\r\nDo you wish to test these settings "
     "before saving configuration changes?";
 
-template <typename T>
-T* Named(T* w, int id) {
-  w->setObjectName(QString("id%1").arg(id));
-  return w;
-}
+// The longest texts the edits take.
+constexpr int kPinLength = 49;
+constexpr int kLinkFieldLength = 249;  // the APN, its login and password, the WAP gateway
+constexpr int kMmsServerUrlLength = 499;
 
-QLineEdit* Edit(int id, QWidget* parent) {
-  auto* e = Named(new QLineEdit(parent), id);
-  e->setMaxLength(id == 124 ? 499 : id == 104 ? 49 : 249);
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
+  auto* e = Named(new QLineEdit(parent), name);
+  e->setMaxLength(maxLength);
   return e;
 }
 
@@ -49,17 +49,16 @@ void AddConnection(void* context, const char* name) {
 
 }  // namespace
 
-ModemPage::ModemPage(QWidget* parent) : SheetPage("DIALOG_MODEM", parent) {
+ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   // The modem.
-  modem_ = Named(new QLineEdit(this), 102);
+  modem_ = Named(new QLineEdit(this), "modemEdit");
   modem_->setReadOnly(true);
-  changeModem_ = Named(new QPushButton("Change &Modem", this), 113);
-  changeModem_->setAutoDefault(false);
-  pin_ = Edit(104, this);
+  changeModem_ = PageButton(this, "Change &Modem", "changeModemButton");
+  pin_ = Edit(this, "pinEdit", kPinLength);
   pin_->setMaximumWidth(120);
-  auto* modemLabel = new QLabel("GSM/GPRS Modem:", this);
+  QLabel* modemLabel = Label(this, "GSM/GPRS Modem:", "modemLabel");
   modemLabel->setBuddy(modem_);
-  auto* pinLabel = new QLabel("Modem PIN:", this);
+  QLabel* pinLabel = Label(this, "Modem PIN:", "pinLabel");
   pinLabel->setBuddy(pin_);
   auto* top = new QGridLayout();
   top->addWidget(modemLabel, 0, 0);
@@ -68,7 +67,7 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("DIALOG_MODEM", parent) {
   top->addWidget(pinLabel, 1, 0);
   auto* pinRow = new QHBoxLayout();
   pinRow->addWidget(pin_);
-  pinRow->addWidget(new QLabel("(if required)", this));
+  pinRow->addWidget(Label(this, "(if required)", "pinHintLabel"));
   pinRow->addStretch();
   top->addLayout(pinRow, 1, 1, 1, 2);
   top->setColumnStretch(1, 1);
@@ -76,17 +75,18 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("DIALOG_MODEM", parent) {
   // SMS.
   auto* accessGroup = new QButtonGroup(this);
   const char* accessTexts[] = {"Default", "GSM", "GPRS"};
+  const char* accessNames[] = {"defaultAccessRadio", "gsmAccessRadio", "gprsAccessRadio"};
   auto* accessRow = new QHBoxLayout();
-  accessRow->addWidget(new QLabel("SMS Access:", this));
+  accessRow->addWidget(Label(this, "SMS Access:", "smsAccessLabel"));
   for (int i = 0; i < 3; ++i) {
-    access_[i] = Named(new QRadioButton(accessTexts[i], this), 106 + i);
+    access_[i] = Named(new QRadioButton(accessTexts[i], this), accessNames[i]);
     accessGroup->addButton(access_[i], i);
     accessRow->addWidget(access_[i]);
   }
   accessRow->addStretch();
-  receiveSms_ = Named(new QCheckBox("Receive SMS Messages", this), 109);
-  storageLabel_ = Named(new QLabel("SMS Message Storage:", this), 110);
-  storage_ = Named(new QComboBox(this), 111);
+  receiveSms_ = Named(new QCheckBox("Receive SMS Messages", this), "receiveSmsCheck");
+  storageLabel_ = Label(this, "SMS Message Storage:", "storageLabel");
+  storage_ = Named(new QComboBox(this), "storageCombo");
   storageLabel_->setBuddy(storage_);
   auto* storageRow = new QHBoxLayout();
   storageRow->addWidget(receiveSms_);
@@ -96,53 +96,59 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("DIALOG_MODEM", parent) {
   storageRow->addStretch();
 
   // MMS.
-  sendMms_ = Named(new QCheckBox("Send MMS Messages", this), 126);
-  lookup_ = Named(new QPushButton("&Lookup Operator Settings", this), 114);
-  lookup_->setAutoDefault(false);
-  apn_ = Edit(116, this);
-  apnLogin_ = Edit(118, this);
-  apnPassword_ = Edit(120, this);
-  wapGateway_ = Edit(122, this);
-  mmsUrl_ = Edit(124, this);
-  testConnection_ = Named(new QPushButton("&Test Connection", this), 125);
-  testConnection_->setAutoDefault(false);
+  sendMms_ = Named(new QCheckBox("Send MMS Messages", this), "sendMmsCheck");
+  lookup_ = PageButton(this, "&Lookup Operator Settings", "lookupOperatorButton");
+  // The MMS link fields in page order: the label's text and name, the edit's name and the
+  // longest text it takes.
+  struct LinkField {
+    QLineEdit** edit;
+    const char* text;
+    const char* labelName;
+    const char* editName;
+    int maxLength;
+  };
+  const LinkField linkFields[] = {
+      {&apn_, "GPRS APN:", "apnLabel", "apnEdit", kLinkFieldLength},
+      {&apnLogin_, "APN Login Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength},
+      {&apnPassword_, "APN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength},
+      {&wapGateway_, "WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength},
+      {&mmsUrl_, "MMS Server URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength},
+  };
+  for (const LinkField& f : linkFields) *f.edit = Edit(this, f.editName, f.maxLength);
+  testConnection_ = PageButton(this, "&Test Connection", "testConnectionButton");
   auto* mmsGrid = new QGridLayout();
   mmsGrid->addWidget(sendMms_, 0, 0, 1, 2);
   mmsGrid->addWidget(lookup_, 0, 2, Qt::AlignRight);
   mmsControls_ = {lookup_};
-  const std::pair<const char*, QLineEdit*> fields[] = {{"GPRS APN:", apn_},
-                                                      {"APN Login Name:", apnLogin_},
-                                                      {"APN Password:", apnPassword_},
-                                                      {"WAP Gateway Address:", wapGateway_},
-                                                      {"MMS Server URL:", mmsUrl_}};
   int row = 1;
-  for (const auto& [text, edit] : fields) {
-    auto* label = Named(new QLabel(text, this), edit->objectName().mid(2).toInt() - 1);
-    label->setBuddy(edit);
+  for (const LinkField& f : linkFields) {
+    QLabel* label = Label(this, f.text, f.labelName);
+    label->setBuddy(*f.edit);
     mmsGrid->addWidget(label, row, 0);
-    mmsGrid->addWidget(edit, row, 1, 1, 2);
+    mmsGrid->addWidget(*f.edit, row, 1, 1, 2);
     mmsControls_.push_back(label);
-    mmsControls_.push_back(edit);
+    mmsControls_.push_back(*f.edit);
     ++row;
   }
   mmsControls_.push_back(testConnection_);
-  nonStandard_ = Named(new QCheckBox("Use non-standard data connection for MMS", this), 127);
-  connectionLabel_ = Named(new QLabel("Network Connection:", this), 128);
-  connection_ = Named(new QComboBox(this), 129);
+  nonStandard_ =
+      Named(new QCheckBox("Use non-standard data connection for MMS", this), "nonStandardConnectionCheck");
+  connectionLabel_ = Label(this, "Network Connection:", "connectionLabel");
+  connection_ = Named(new QComboBox(this), "connectionCombo");
   connectionLabel_->setBuddy(connection_);
   mmsGrid->addWidget(nonStandard_, row++, 0, 1, 3);
   mmsGrid->addWidget(connectionLabel_, row, 0);
   mmsGrid->addWidget(connection_, row++, 1);
   mmsGrid->addWidget(testConnection_, row - 1, 2);
-  receiveMms_ = Named(new QCheckBox("Receive MMS Messages", this), 112);
+  receiveMms_ = Named(new QCheckBox("Receive MMS Messages", this), "receiveMmsCheck");
   mmsGrid->addWidget(receiveMms_, row, 0, 1, 3);
   mmsGrid->setColumnStretch(1, 1);
 
-  auto* sms = new QGroupBox("SMS", this);
+  auto* sms = Named(new QGroupBox("SMS", this), "smsGroup");
   auto* smsLayout = new QVBoxLayout(sms);
   smsLayout->addLayout(accessRow);
   smsLayout->addLayout(storageRow);
-  auto* mms = new QGroupBox("MMS", this);
+  auto* mms = Named(new QGroupBox("MMS", this), "mmsGroup");
   mms->setLayout(mmsGrid);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);

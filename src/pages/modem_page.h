@@ -65,7 +65,7 @@ class ModemPage : public SheetPage {
   QComboBox* storage_;
   QCheckBox* sendMms_;
   QPushButton* lookup_;
-  std::vector<QWidget*> mmsControls_;  // 114 to 125
+  std::vector<QWidget*> mmsControls_;  // Lookup, the link fields and their labels, Test Connection
   QLineEdit* apn_;
   QLineEdit* apnLogin_;
   QLineEdit* apnPassword_;

@@ -16,6 +16,7 @@
 #include "companion/link_bindings.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
+#include "interaction/named_widgets.h"
 #include "interaction/qt_interaction.h"
 #include "modem/discovery.h"
 #include "modem/modem_open.h"
@@ -29,25 +30,18 @@ namespace {
 constexpr int kDialogPinLength = 19;
 constexpr int kWizardPinLength = 49;
 
-QLabel* Label(const QString& text, const char* name, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // The modem test dialog.
 
 ModemTestDialog::ModemTestDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName("DIALOG_MODEMTEST");
+  setObjectName("modemTestDialog");
   setWindowTitle("Test in Progress");
   setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
-  auto* text = Label("Modem test in progress.\n\nPlease be patient...", "id1444", this);
+  QLabel* text = Label(this, "Modem test in progress.\n\nPlease be patient...", "progressLabel");
   text->setAlignment(Qt::AlignCenter);
-  transcript_ = new QPlainTextEdit(this);
-  transcript_->setObjectName("transcript");
+  transcript_ = Named(new QPlainTextEdit(this), "transcriptView");
   transcript_->setReadOnly(true);
   transcript_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont mono("Monospace");
@@ -55,10 +49,9 @@ ModemTestDialog::ModemTestDialog(QWidget* parent) : QDialog(parent) {
   transcript_->setFont(mono);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text);
-  layout->addWidget(Label("Dialogue with the modem:", "transcriptLabel", this));
+  layout->addWidget(Label(this, "Dialogue with the modem:", "transcriptLabel"));
   layout->addWidget(transcript_);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("IDCANCEL");
+  cancel_ = Button(this, "Cancel", "cancelButton");
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   buttons->addWidget(cancel_);
@@ -129,32 +122,26 @@ bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std
 // The modem list.
 
 ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
-  list_ = new QComboBox(this);
-  list_->setObjectName("id102");
+  list_ = Named(new QComboBox(this), "modemCombo");
   list_->setEditable(true);
   list_->setInsertPolicy(QComboBox::NoInsert);
   list_->setMinimumContentsLength(40);
   list_->setToolTip("A listed modem, or a serial device path such as /dev/ttyS0");
-  pin_ = new QLineEdit(this);
-  pin_->setObjectName("id104");
+  pin_ = Named(new QLineEdit(this), "modemPinEdit");
   pin_->setMaxLength(wizard ? kWizardPinLength : kDialogPinLength);
   pin_->setMaximumWidth(120);
-  test_ = new QPushButton(wizard ? "Test and Add Modem" : "Test and Select Modem", this);
-  test_->setObjectName("id106");
-  notListed_ = new QPushButton("My Modem is Not Listed", this);
-  notListed_->setObjectName("id107");
-  notListed_->setAutoDefault(false);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("id2");
-  cancel_->setAutoDefault(false);
+  test_ = Button(this, wizard ? "Test and Add Modem" : "Test and Select Modem", "testModemButton");
+  notListed_ = PageButton(this, "My Modem is Not Listed", "notListedButton");
+  // Named apart from the wizard's own Cancel, which shares the window with this hidden one.
+  cancel_ = PageButton(this, "Cancel", "cancelAddModemButton");
   if (wizard) {
     test_->hide();
     cancel_->hide();
   }
 
-  QLabel* listLabel = Label("Select Available Modem:", "listLabel", this);
+  QLabel* listLabel = Label(this, "Select Available Modem:", "modemComboLabel");
   listLabel->setBuddy(list_);
-  QLabel* pinLabel = Label("Modem PIN:", "pinLabel", this);
+  QLabel* pinLabel = Label(this, "Modem PIN:", "modemPinLabel");
   pinLabel->setBuddy(pin_);
   auto* grid = new QGridLayout();
   grid->addWidget(listLabel, 0, 0);
@@ -162,7 +149,7 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   grid->addWidget(pinLabel, 1, 0);
   auto* pinRow = new QHBoxLayout();
   pinRow->addWidget(pin_);
-  pinRow->addWidget(Label("(if required)", "pinHint", this));
+  pinRow->addWidget(Label(this, "(if required)", "modemPinHintLabel"));
   pinRow->addStretch();
   grid->addLayout(pinRow, 1, 1, 1, 2);
   grid->setColumnStretch(2, 1);
@@ -223,9 +210,9 @@ void ShowModemNotListed() {
 // The Add Modem dialog.
 
 AddModemDialog::AddModemDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName("DIALOG_ADDMODEM");
+  setObjectName("addModemDialog");
   setWindowTitle("Add Modem");
-  picker_ = new ModemPicker(false, this);
+  picker_ = Named(new ModemPicker(false, this), "modemPicker");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(picker_);
   picker_->TestButton()->setDefault(true);
@@ -270,13 +257,13 @@ void AddModemDialog::TestAndSelect() {
 // The wizard's Select Modem page.
 
 AddModemWizardPage::AddModemWizardPage() {
-  setObjectName("DIALOG_WIZADDMODEM");
-  auto* intro = Label(
-      "VykSMS Lite requires a GSM modem to send and/or receive SMS or MMS messages.\n\n"
-      "Please select your GSM modem below, or Press Cancel to exit.",
-      "intro", this);
+  setObjectName("selectModemStep");
+  QLabel* intro = Label(this,
+                        "VykSMS Lite requires a GSM modem to send and/or receive SMS or MMS messages.\n\n"
+                        "Please select your GSM modem below, or Press Cancel to exit.",
+                        "introLabel");
   intro->setWordWrap(true);
-  picker_ = new ModemPicker(true, this);
+  picker_ = Named(new ModemPicker(true, this), "modemPicker");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro);
   layout->addSpacing(12);

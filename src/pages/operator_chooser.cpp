@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 
 namespace vyk::ui {
 
@@ -31,10 +32,9 @@ QString ApnEntry(const pages::OperatorApn& apn) {
 
 OperatorChooser::OperatorChooser(const pages::OperatorPresets& presets, QWidget* parent)
     : QDialog(parent), presets_(presets) {
-  setObjectName("DIALOG_OPERATORS");
+  setObjectName("operatorChooserDialog");
   setWindowTitle("Lookup Operator Settings");
-  country_ = new QComboBox(this);
-  country_->setObjectName("country");
+  country_ = Named(new QComboBox(this), "countryCombo");
   std::vector<const pages::OperatorCountry*> countries;
   for (const pages::OperatorCountry& c : presets_.countries) countries.push_back(&c);
   std::stable_sort(countries.begin(), countries.end(), [](auto* a, auto* b) {
@@ -43,29 +43,26 @@ OperatorChooser::OperatorChooser(const pages::OperatorPresets& presets, QWidget*
   });
   for (const pages::OperatorCountry* c : countries)
     country_->addItem(Text(c->name.empty() ? c->code : c->name), Text(c->code));
-  search_ = new QLineEdit(this);
-  search_->setObjectName("search");
+  search_ = Named(new QLineEdit(this), "operatorSearchEdit");
   search_->setPlaceholderText("Search operators");
   search_->setClearButtonEnabled(true);
-  operators_ = new QListWidget(this);
-  operators_->setObjectName("operators");
-  apns_ = new QListWidget(this);
-  apns_->setObjectName("apns");
-  details_ = new QLabel(this);
-  details_->setObjectName("details");
+  operators_ = Named(new QListWidget(this), "operatorList");
+  apns_ = Named(new QListWidget(this), "accessPointList");
+  details_ = Named(new QLabel(this), "accessPointDetailsText");
   details_->setWordWrap(true);
   details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons =
+      Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
   ok_ = buttons->button(QDialogButtonBox::Ok);
-  ok_->setObjectName("IDOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("IDCANCEL");
+  ok_->setObjectName("okButton");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
 
   auto* grid = new QGridLayout();
-  auto* countryLabel = new QLabel("&Country:", this);
+  QLabel* countryLabel = Label(this, "&Country:", "countryLabel");
   countryLabel->setBuddy(country_);
-  auto* searchLabel = new QLabel("&Operator:", this);
+  QLabel* searchLabel = Label(this, "&Operator:", "operatorSearchLabel");
   searchLabel->setBuddy(search_);
-  auto* apnLabel = new QLabel("&Access point:", this);
+  QLabel* apnLabel = Label(this, "&Access point:", "accessPointLabel");
   apnLabel->setBuddy(apns_);
   grid->addWidget(countryLabel, 0, 0);
   grid->addWidget(country_, 0, 1);

@@ -11,6 +11,7 @@
 
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
+#include "interaction/named_widgets.h"
 #include "pages/server_settings.h"
 #include "service/services.h"
 
@@ -18,42 +19,34 @@ namespace vyk::ui {
 
 namespace {
 
-QLabel* Label(const char* text, int id, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString("id%1").arg(id));
-  return l;
-}
+// The longest text a port edit takes.
+constexpr int kPortLength = 499;
 
-QLineEdit* PortEdit(int id, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString("id%1").arg(id));
-  e->setMaxLength(499);
+QLineEdit* PortEdit(QWidget* parent, const char* name) {
+  auto* e = Named(new QLineEdit(parent), name);
+  e->setMaxLength(kPortLength);
   e->setMaximumWidth(90);
   return e;
 }
 
 }  // namespace
 
-ServerPage::ServerPage(QWidget* parent) : SheetPage("DIALOG_SERVER", parent) {
-  webPort_ = PortEdit(104, this);
-  QLabel* webLabel = Label("Web Interface Port Number:", 103, this);
+ServerPage::ServerPage(QWidget* parent) : SheetPage("serverPage", parent) {
+  webPort_ = PortEdit(this, "webPortEdit");
+  QLabel* webLabel = Label(this, "Web Interface Port Number:", "webPortLabel");
   webLabel->setBuddy(webPort_);
 
-  smpp_ = new QCheckBox("Enable", this);
-  smpp_->setObjectName("id110");
-  smppLabel_ = Label("Port Number:", 114, this);
-  smppPort_ = PortEdit(118, this);
+  smpp_ = Named(new QCheckBox("Enable", this), "enableSmppCheck");
+  smppLabel_ = Label(this, "Port Number:", "smppPortLabel");
+  smppPort_ = PortEdit(this, "smppPortEdit");
   smppLabel_->setBuddy(smppPort_);
-  mm7_ = new QCheckBox("Enable", this);
-  mm7_->setObjectName("id113");
-  mm7Label_ = Label("Port Number:", 117, this);
-  mm7Port_ = PortEdit(121, this);
+  mm7_ = Named(new QCheckBox("Enable", this), "enableMm7Check");
+  mm7Label_ = Label(this, "Port Number:", "mm7PortLabel");
+  mm7Port_ = PortEdit(this, "mm7PortEdit");
   mm7Label_->setBuddy(mm7Port_);
 
-  status_ = Label("Not Active", 133, this);
-  button_ = new QPushButton("Install Service", this);
-  button_->setObjectName("id134");
-  button_->setAutoDefault(false);
+  status_ = Label(this, "Not Active", "serverStatusText");
+  button_ = PageButton(this, "Install Service", "serviceButton");
 
   auto* web = new QHBoxLayout();
   web->addWidget(webLabel);
@@ -61,18 +54,18 @@ ServerPage::ServerPage(QWidget* parent) : SheetPage("DIALOG_SERVER", parent) {
   web->addStretch();
 
   auto* optional = new QGridLayout();
-  optional->addWidget(Label("SMPP:", 106, this), 0, 0);
+  optional->addWidget(Label(this, "SMPP:", "smppLabel"), 0, 0);
   optional->addWidget(smpp_, 0, 1);
   optional->addWidget(smppLabel_, 0, 2);
   optional->addWidget(smppPort_, 0, 3);
-  optional->addWidget(Label("MM7/EAIF:", 109, this), 1, 0);
+  optional->addWidget(Label(this, "MM7/EAIF:", "mm7Label"), 1, 0);
   optional->addWidget(mm7_, 1, 1);
   optional->addWidget(mm7Label_, 1, 2);
   optional->addWidget(mm7Port_, 1, 3);
   optional->setColumnStretch(4, 1);
 
   auto* state = new QHBoxLayout();
-  state->addWidget(Label("Server Status:", 132, this));
+  state->addWidget(Label(this, "Server Status:", "serverStatusLabel"));
   state->addWidget(status_);
   state->addStretch();
   state->addWidget(button_);
@@ -80,7 +73,7 @@ ServerPage::ServerPage(QWidget* parent) : SheetPage("DIALOG_SERVER", parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(web);
   layout->addSpacing(12);
-  layout->addWidget(Label("Optional Protocols:", 105, this));
+  layout->addWidget(Label(this, "Optional Protocols:", "optionalProtocolsLabel"));
   layout->addLayout(optional);
   layout->addSpacing(12);
   layout->addLayout(state);

@@ -10,21 +10,14 @@
 
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
+#include "interaction/named_widgets.h"
 
 namespace vyk::ui {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* text, int id) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString("id%1").arg(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
-QLabel* StatusLabel(QWidget* parent, int id) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString("id%1").arg(id));
+QLabel* StatusLabel(QWidget* parent, const char* name) {
+  auto* l = Named(new QLabel(parent), name);
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
   l->setMinimumHeight(l->fontMetrics().lineSpacing());
@@ -39,19 +32,18 @@ void Show(QLabel* label, const std::string& text) {
 
 }  // namespace
 
-TestMessagePage::TestMessagePage(QWidget* parent) : SheetPage("DIALOG_TESTMSG", parent) {
-  auto* phoneLabel = new QLabel("Phone Number:", this);
-  phone_ = new QLineEdit(this);
-  phone_->setObjectName("id102");
+TestMessagePage::TestMessagePage(QWidget* parent) : SheetPage("testMessagePage", parent) {
+  QLabel* phoneLabel = Label(this, "Phone Number:", "phoneLabel");
+  phone_ = Named(new QLineEdit(this), "phoneEdit");
   phoneLabel->setBuddy(phone_);
-  sendSms_ = Button(this, "Send Test SMS", 103);
-  sendMms_ = Button(this, "Send Test MMS", 104);
-  cancel_ = Button(this, "Cancel", 107);
-  web_ = Button(this, "Test Using Web Interface", 108);
-  smsStatus_ = StatusLabel(this, 105);
-  smsDetail_ = StatusLabel(this, 106);
-  mmsStatus_ = StatusLabel(this, 111);
-  mmsDetail_ = StatusLabel(this, 112);
+  sendSms_ = PageButton(this, "Send Test SMS", "sendSmsButton");
+  sendMms_ = PageButton(this, "Send Test MMS", "sendMmsButton");
+  cancel_ = PageButton(this, "Cancel", "cancelTestsButton");
+  web_ = PageButton(this, "Test Using Web Interface", "webInterfaceButton");
+  smsStatus_ = StatusLabel(this, "smsStatusText");
+  smsDetail_ = StatusLabel(this, "smsDetailText");
+  mmsStatus_ = StatusLabel(this, "mmsStatusText");
+  mmsDetail_ = StatusLabel(this, "mmsDetailText");
 
   // Cancel keeps its place while hidden, so the page does not jump as tests come and go.
   QSizePolicy keep = cancel_->sizePolicy();

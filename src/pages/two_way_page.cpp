@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 #include "pages/command_editor.h"
 #include "pages/mm7_dialog.h"
 #include "sheet/change_protocol.h"
@@ -24,13 +25,6 @@ namespace {
 TwoWayPage::ListOpener& ListOpenerSlot() {
   static TwoWayPage::ListOpener opener;
   return opener;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
@@ -60,26 +54,20 @@ void CommandTableModel::Reset() {
 
 void TwoWayPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move(opener); }
 
-TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("DIALOG_RECV", parent) {
-  receiveSms_ = new QCheckBox("Process received SMS Messages", this);
-  receiveSms_->setObjectName("receiveSms");
-  viewSms_ = Button(this, "View", "viewSms");
-  routeLocal_ = new QRadioButton("Route SMS to local user", this);
-  routeLocal_->setObjectName("routeLocal");
-  userList_ = new QComboBox(this);
-  userList_->setObjectName("userList");
+TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
+  receiveSms_ = Named(new QCheckBox("Process received SMS Messages", this), "processSmsCheck");
+  viewSms_ = PageButton(this, "View", "viewSmsInButton");
+  routeLocal_ = Named(new QRadioButton("Route SMS to local user", this), "routeLocalRadio");
+  userList_ = Named(new QComboBox(this), "localUserCombo");
   userList_->setMinimumContentsLength(20);
-  useCommands_ = new QRadioButton("Use 2-way command processor", this);
-  useCommands_->setObjectName("useCommands");
+  useCommands_ = Named(new QRadioButton("Use 2-way command processor", this), "useCommandsRadio");
   auto* smsGroup = new QButtonGroup(this);
   smsGroup->addButton(routeLocal_);
   smsGroup->addButton(useCommands_);
 
-  tableLabel_ = new QLabel("Received SMS Command Table", this);
-  tableLabel_->setObjectName("tableLabel");
+  tableLabel_ = Label(this, "Received SMS Command Table", "commandTableLabel");
   model_ = new CommandTableModel(table_, this);
-  commands_ = new QTableView(this);
-  commands_->setObjectName("commandTable");
+  commands_ = Named(new QTableView(this), "commandTable");
   commands_->setModel(model_);
   commands_->horizontalHeader()->hide();
   commands_->verticalHeader()->hide();
@@ -98,24 +86,19 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("DIALOG_RECV", parent) {
     commands_->setColumnWidth(1, second);
     commands_->setColumnWidth(2, std::max(unit * 6, 1500 - first - second));
   }
-  add_ = Button(this, "&Add", "add");
-  edit_ = Button(this, "&Edit", "edit");
-  remove_ = Button(this, "&Remove", "remove");
-  charsetLabel_ = new QLabel("Command Character Set:", this);
-  charsetLabel_->setObjectName("charsetLabel");
-  charset_ = new QComboBox(this);
-  charset_->setObjectName("charset");
+  add_ = PageButton(this, "&Add", "addCommandButton");
+  edit_ = PageButton(this, "&Edit", "editCommandButton");
+  remove_ = PageButton(this, "&Remove", "removeCommandButton");
+  charsetLabel_ = Label(this, "Command Character Set:", "charsetLabel");
+  charset_ = Named(new QComboBox(this), "charsetCombo");
   charsetLabel_->setBuddy(charset_);
   for (const std::string& name : pages::CharacterSets()) charset_->addItem(QString::fromStdString(name));
 
-  receiveMms_ = new QCheckBox("Process received MMS Messages", this);
-  receiveMms_->setObjectName("receiveMms");
-  mmsIn_ = new QRadioButton("Receive to MMS-IN Directory", this);
-  mmsIn_->setObjectName("mmsIn");
-  viewMms_ = Button(this, "View", "viewMms");
-  mm7_ = new QRadioButton("Route via MM7 or PHP Upload", this);
-  mm7_->setObjectName("mm7Route");
-  configure_ = Button(this, "Configure", "configure");
+  receiveMms_ = Named(new QCheckBox("Process received MMS Messages", this), "processMmsCheck");
+  mmsIn_ = Named(new QRadioButton("Receive to MMS-IN Directory", this), "mmsInRadio");
+  viewMms_ = PageButton(this, "View", "viewMmsInButton");
+  mm7_ = Named(new QRadioButton("Route via MM7 or PHP Upload", this), "mm7RouteRadio");
+  configure_ = PageButton(this, "Configure", "configureMm7Button");
   auto* mmsGroup = new QButtonGroup(this);
   mmsGroup->addButton(mmsIn_);
   mmsGroup->addButton(mm7_);

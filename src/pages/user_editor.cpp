@@ -10,47 +10,38 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 
 namespace vyk::ui {
 
 namespace {
 
 QLineEdit* Edit(QWidget* parent, const char* name, int limit) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
+  auto* e = Named(new QLineEdit(parent), name);
   if (limit > 0) e->setMaxLength(limit);
   return e;
-}
-
-QCheckBox* Check(QWidget* parent, const char* text, const char* name) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(name);
-  return c;
 }
 
 }  // namespace
 
 UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* parent)
     : QDialog(parent), record_(record), handle_(handle) {
-  setObjectName("DIALOG_USERINFO");
+  setObjectName("userEditorDialog");
   setWindowTitle("Edit User");
 
-  name_ = Edit(this, "userName", pages::kUserNameLimit);
-  password_ = Edit(this, "password", pages::kPasswordLimit);
+  name_ = Edit(this, "userNameEdit", pages::kUserNameLimit);
+  password_ = Edit(this, "passwordEdit", pages::kPasswordLimit);
   password_->setEchoMode(QLineEdit::Password);
-  fullName_ = Edit(this, "fullName", pages::kFullNameLimit);
-  web_ = Check(this, "Enable Web Login for this user", "webLogin");
-  webMenuLabel_ = new QLabel("Web Menu Options:", this);
-  webMenuLabel_->setObjectName("webMenuLabel");
-  webMenu_ = new QComboBox(this);
-  webMenu_->setObjectName("webMenu");
-  smpp_ = Check(this, "Enable SMPP Login for this user", "smppLogin");
-  route_ = Check(this, "Route received messages to user via SMPP", "route");
-  addressesLabel_ = new QLabel("Recipient address(es) to route to this user:", this);
-  addressesLabel_->setObjectName("addressesLabel");
-  addresses_ = Edit(this, "addresses", 0);
-  mm7_ = Check(this, "Enable MM7/EAIF Login for this user", "mm7Login");
-  allowed_ = Edit(this, "allowedAddresses", pages::kAllowedAddressesLimit);
+  fullName_ = Edit(this, "fullNameEdit", pages::kFullNameLimit);
+  web_ = Named(new QCheckBox("Enable Web Login for this user", this), "webLoginCheck");
+  webMenuLabel_ = Label(this, "Web Menu Options:", "webMenuLabel");
+  webMenu_ = Named(new QComboBox(this), "webMenuCombo");
+  smpp_ = Named(new QCheckBox("Enable SMPP Login for this user", this), "smppLoginCheck");
+  route_ = Named(new QCheckBox("Route received messages to user via SMPP", this), "smppRouteCheck");
+  addressesLabel_ = Label(this, "Recipient address(es) to route to this user:", "addressesLabel");
+  addresses_ = Edit(this, "addressesEdit", 0);
+  mm7_ = Named(new QCheckBox("Enable MM7/EAIF Login for this user", this), "mm7LoginCheck");
+  allowed_ = Edit(this, "allowedAddressesEdit", pages::kAllowedAddressesLimit);
 
   auto* form = new QFormLayout();
   form->addRow("User Name:", name_);
@@ -65,9 +56,14 @@ UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* 
   form->addRow(addresses_);
   form->addRow(mm7_);
   form->addRow("Restrict to IP Address(es):", allowed_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("IDOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("IDCANCEL");
+  NameFormLabels(form, {{name_, "userNameLabel"},
+                        {password_, "passwordLabel"},
+                        {fullName_, "fullNameLabel"},
+                        {allowed_, "allowedAddressesLabel"}});
+  auto* buttons =
+      Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
   connect(buttons, &QDialogButtonBox::accepted, this, &UserEditor::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &UserEditor::reject);
   auto* layout = new QVBoxLayout(this);

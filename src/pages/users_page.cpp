@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "interaction/interaction.h"
+#include "interaction/named_widgets.h"
 #include "pages/user_editor.h"
 #include "sheet/change_protocol.h"
 
@@ -54,12 +55,10 @@ void UserTableModel::RemoveListRow(int row) {
   endRemoveRows();
 }
 
-UsersPage::UsersPage(QWidget* parent) : SheetPage("DIALOG_SMSUSERS", parent) {
-  webAuth_ = new QCheckBox("Require user login for web interface", this);
-  webAuth_->setObjectName("webAuth");
+UsersPage::UsersPage(QWidget* parent) : SheetPage("usersPage", parent) {
+  webAuth_ = Named(new QCheckBox("Require user login for web interface", this), "webAuthCheck");
   model_ = new UserTableModel(file_, this);
-  list_ = new QTableView(this);
-  list_->setObjectName("userList");
+  list_ = Named(new QTableView(this), "userTable");
   list_->setModel(model_);
   list_->horizontalHeader()->hide();
   list_->verticalHeader()->hide();
@@ -72,13 +71,9 @@ UsersPage::UsersPage(QWidget* parent) : SheetPage("DIALOG_SMSUSERS", parent) {
   list_->setFrameShadow(QFrame::Sunken);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->installEventFilter(this);
-  edit_ = new QPushButton("Edit", this);
-  edit_->setObjectName("edit");
-  add_ = new QPushButton("Add", this);
-  add_->setObjectName("add");
-  delete_ = new QPushButton("Delete", this);
-  delete_->setObjectName("delete");
-  for (QPushButton* b : {edit_, add_, delete_}) b->setAutoDefault(false);
+  edit_ = PageButton(this, "Edit", "editUserButton");
+  add_ = PageButton(this, "Add", "addUserButton");
+  delete_ = PageButton(this, "Delete", "deleteUserButton");
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();

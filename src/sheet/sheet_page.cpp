@@ -5,8 +5,8 @@
 
 namespace vyk::ui {
 
-SheetPage::SheetPage(const char* templateName, QWidget* parent) : QWidget(parent) {
-  setObjectName(templateName);
+SheetPage::SheetPage(const char* name, QWidget* parent) : QWidget(parent) {
+  setObjectName(name);
 }
 
 bool SheetPage::QueryCancel() {

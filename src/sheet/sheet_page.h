@@ -24,8 +24,8 @@ class PageHost : public app::PageSheet {
 class SheetPage : public QWidget {
   Q_OBJECT
  public:
-  // `templateName` becomes the object name ("DIALOG_STATUS").
-  SheetPage(const char* templateName, QWidget* parent = nullptr);
+  // `name` becomes the object name ("statusPage").
+  SheetPage(const char* name, QWidget* parent = nullptr);
 
   void AttachHost(PageHost* host) { host_ = host; }
   PageHost* Host() const { return host_; }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "interaction/named_widgets.h"
 #include "store/dialog_units.h"
 #include "store/list_model.h"
 #include "store/table_list_control.h"
@@ -49,12 +50,6 @@ class MessageTable final : public QTableView {
   }
 };
 
-QPushButton* Button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
 }  // namespace
 
 ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
@@ -62,15 +57,14 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       kind_(kind) {
   const store::ListParameters& p = store::Parameters(kind);
-  setObjectName("DIALOG_SMSQ");
+  setObjectName("messageListDialog");
   setWindowTitle(QString::fromUtf8(p.title));
 
-  label_ = new QLabel(this);
-  label_->setObjectName("id102");
+  label_ = Named(new QLabel(this), "countLabel");
 
   auto* table = new MessageTable(this);
   view_ = table;
-  view_->setObjectName("id101");
+  view_->setObjectName("messageTable");
   model_ = new ListModel(kind, this);
   view_->setModel(model_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -95,8 +89,8 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   const DialogUnits du(fontMetrics());
   view_->setFixedSize(du.X(480), du.Y(200));
 
-  auto* ok = Button(this, "OK", "id1");
-  auto* cancel = Button(this, "Cancel", "id2");
+  QPushButton* ok = Button(this, "OK", "okButton");
+  QPushButton* cancel = Button(this, "Cancel", "cancelButton");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

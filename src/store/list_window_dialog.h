@@ -1,6 +1,6 @@
-// The message list window "DIALOG_SMSQ", one dialog for the four kinds (outbound SMS queue,
-// outbound MMS queue, received SMS, received MMS): the count label (102), the message list
-// (101) over the list logic, OK and Cancel. Header clicks sort, Enter or a double-click
+// The message list window, one dialog for the four kinds (outbound SMS queue, outbound MMS
+// queue, received SMS, received MMS): the count label, the message list over the list logic,
+// OK and Cancel. Header clicks sort, Enter or a double-click
 // opens the selected message, Delete deletes the selected messages, and a timer refreshes
 // the list every minute.
 #pragma once

@@ -8,24 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "interaction/named_widgets.h"
 #include "store/dialog_units.h"
 #include "store/display_text.h"
 
 namespace vyk::ui {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-QLabel* Label(QWidget* parent, const char* text, const char* name) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
 
 // The header as the user reads it: line breaks of any kind shown as line breaks.
 QString HeaderForDisplay(const std::string& bytes) {
@@ -41,23 +30,21 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       details_(store::LoadMmsDetails(headerPath)) {
-  setObjectName("DIALOG_MMSVIEW");
+  setObjectName("mmsDetailsDialog");
   setWindowTitle("MMS Message Details");
   // The template's sizes, in dialog units of the window's font.
   const DialogUnits du(fontMetrics());
   auto dx = [&du](int units) { return du.X(units); };
   auto dy = [&du](int units) { return du.Y(units); };
 
-  header_ = new QPlainTextEdit(this);
-  header_->setObjectName("id102");
+  header_ = Named(new QPlainTextEdit(this), "headerView");
   header_->setReadOnly(true);
   header_->setLineWrapMode(QPlainTextEdit::NoWrap);
   header_->setPlainText(HeaderForDisplay(details_.headerText));
   header_->moveCursor(QTextCursor::Start);
   header_->setFixedSize(dx(280), dy(150));
 
-  objects_ = new QListWidget(this);
-  objects_->setObjectName("id103");
+  objects_ = Named(new QListWidget(this), "contentObjectList");
   objects_->setSelectionMode(QAbstractItemView::SingleSelection);
   objects_->setFixedSize(dx(200), dy(70));
   // Each line shows the name and type; the location behind the tab stays out of view.
@@ -68,10 +55,10 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
   }
   if (details_.selected >= 0) objects_->setCurrentRow(details_.selected);
 
-  auto* view = Button(this, "View", "id105");
+  QPushButton* view = Button(this, "View", "viewObjectButton");
   view->setAutoDefault(false);
-  auto* ok = Button(this, "OK", "id1");
-  auto* cancel = Button(this, "Cancel", "id2");
+  QPushButton* ok = Button(this, "OK", "okButton");
+  QPushButton* cancel = Button(this, "Cancel", "cancelButton");
   ok->setDefault(true);
   connect(view, &QPushButton::clicked, this, &MmsDetailsDialog::ViewSelected);
   connect(objects_, &QListWidget::itemDoubleClicked, this, [this] { ViewSelected(); });
@@ -95,10 +82,10 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label(this, "Message Header:", "id101"));
+  layout->addWidget(Label(this, "Message Header:", "headerLabel"));
   layout->addWidget(header_);
   layout->addSpacing(dy(2));
-  layout->addWidget(Label(this, "Content Objects:", "id104"));
+  layout->addWidget(Label(this, "Content Objects:", "contentObjectsLabel"));
   layout->addLayout(objectsRow);
   layout->addSpacing(dy(4));
   layout->addLayout(buttons);

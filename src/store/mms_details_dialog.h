@@ -1,5 +1,5 @@
-// The MMS details dialog "DIALOG_MMSVIEW": the header file of a received MMS as read-only
-// text (102) and its content objects (103), each opened with View (105) or a double-click.
+// The MMS details dialog: the header file of a received MMS as read-only text and its
+// content objects, each opened with View or a double-click.
 #pragma once
 
 #include <QDialog>

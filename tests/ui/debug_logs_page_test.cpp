@@ -32,13 +32,14 @@ TEST(DebugLogsPage, RoundTripAgainstReferenceFiles) {
 
   DebugLogsPage page;
   page.Initialise();
-  QCheckBox* gateway = Find<QCheckBox>(&page, "id113");
-  QCheckBox* mmsc = Find<QCheckBox>(&page, "id114");
-  QCheckBox* link = Find<QCheckBox>(&page, "id115");
+  QCheckBox* gateway = Find<QCheckBox>(&page, "gatewayDebugCheck");
+  QCheckBox* mmsc = Find<QCheckBox>(&page, "mmscDebugCheck");
+  QCheckBox* link = Find<QCheckBox>(&page, "mmsWapDebugCheck");
   EXPECT_TRUE(gateway->isChecked());  // "1"
   EXPECT_TRUE(mmsc->isChecked());     // "TRUE"
   EXPECT_FALSE(link->isChecked());
-  for (const char* view : {"id151", "id152", "id153"}) EXPECT_FALSE(Find<QPushButton>(&page, view)->isEnabled());
+  for (const char* view : {"viewGatewayDebugButton", "viewMmscDebugButton", "viewMmsWapDebugButton"})
+    EXPECT_FALSE(Find<QPushButton>(&page, view)->isEnabled());
 
   gateway->setChecked(false);
   link->setChecked(true);
@@ -49,8 +50,8 @@ TEST(DebugLogsPage, RoundTripAgainstReferenceFiles) {
 
   test::WriteFile(dir + "MMSCDEBUG.LOG", "started\n");
   page.UpdateViewButtons();
-  EXPECT_FALSE(Find<QPushButton>(&page, "id151")->isEnabled());
-  QPushButton* view = Find<QPushButton>(&page, "id152");
+  EXPECT_FALSE(Find<QPushButton>(&page, "viewGatewayDebugButton")->isEnabled());
+  QPushButton* view = Find<QPushButton>(&page, "viewMmscDebugButton");
   EXPECT_TRUE(view->isEnabled());
   view->click();
   EXPECT_EQ(port.viewerPaths, std::vector<std::string>{dir + "MMSCDEBUG.LOG"});

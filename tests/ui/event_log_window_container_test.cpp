@@ -34,7 +34,7 @@ TEST(EventLogWindowContainer, NewEntryWithinOneTickAndClearEmpties) {
   EXPECT_TRUE(w.List()->item(0)->text().contains("Warning: " + marker));
 
   port.Script({Answer::Yes});
-  auto* clear = test::Find<QAbstractButton>(&w, "clearButton");
+  auto* clear = test::Find<QAbstractButton>(&w, "clearEventLogButton");
   ASSERT_NE(clear, nullptr);
   clear->click();
   test::ProcessEvents(300);

@@ -48,7 +48,7 @@ void DeliveringDropIns(const std::string& dataDir) {
   }
 }
 
-QString Text(QWidget* page, const char* id) { return Find<QLabel>(page, id)->text(); }
+QString Text(QWidget* page, const char* name) { return Find<QLabel>(page, name)->text(); }
 
 class FirstRun : public ::testing::Test {
  protected:
@@ -73,44 +73,44 @@ TEST_F(FirstRun, WizardToATestSmsSentThenATestMms) {
   test::ProcessEvents();
 
   // Select Modem: the simulated modem, tested with the dialogue.
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZADDMODEM");
-  Find<QComboBox>(wizard.currentPage(), "id102")->setEditText(QString::fromStdString(sim.device()));
+  ASSERT_EQ(wizard.currentPage()->objectName(), "selectModemStep");
+  Find<QComboBox>(wizard.currentPage(), "modemCombo")->setEditText(QString::fromStdString(sim.device()));
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM") << ::testing::PrintToString(port.Texts());
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep") << ::testing::PrintToString(port.Texts());
   EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
 
   // Modem Settings, then Server Settings: Next installs and starts both services.
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_SERVER") << ::testing::PrintToString(port.Texts());
+  ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep") << ::testing::PrintToString(port.Texts());
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZCOMPLETE") << ::testing::PrintToString(port.Texts());
+  ASSERT_EQ(wizard.currentPage()->objectName(), "configurationCompleteStep") << ::testing::PrintToString(port.Texts());
   EXPECT_TRUE(test::WaitUntil([] { return test::Shell("systemctl is-active VykSMS.service VykMMSC.service") == "active\nactive"; }, 20s));
 
   // Configuration Complete: Yes, on to the test message.
-  Find<QRadioButton>(wizard.currentPage(), "id103")->click();
+  Find<QRadioButton>(wizard.currentPage(), "yesRadio")->click();
   wizard.next();
   QWidget* page = wizard.currentPage();
-  ASSERT_EQ(page->objectName(), "DIALOG_TESTMSG");
-  QLineEdit* phone = Find<QLineEdit>(page, "id102");
+  ASSERT_EQ(page->objectName(), "testMessageStep");
+  QLineEdit* phone = Find<QLineEdit>(page, "phoneEdit");
   ASSERT_TRUE(test::WaitUntil([&] { return phone->isEnabled(); }, 5s)) << "the gateway runs: the field is usable";
   phone->setText("+15551234567");
-  QPushButton* sms = Find<QPushButton>(page, "id103");
+  QPushButton* sms = Find<QPushButton>(page, "sendSmsButton");
   ASSERT_TRUE(test::WaitUntil([&] { return sms->isEnabled(); }, 3s));
   sms->click();
-  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "id105") == pages::kStatusWaiting; }, 3s))
-      << Text(page, "id105").toStdString();
-  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "id105") == pages::kStatusSent; }, 30s))
-      << Text(page, "id105").toStdString() << " / " << Text(page, "id106").toStdString();
+  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "smsStatusText") == pages::kStatusWaiting; }, 3s))
+      << Text(page, "smsStatusText").toStdString();
+  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "smsStatusText") == pages::kStatusSent; }, 30s))
+      << Text(page, "smsStatusText").toStdString() << " / " << Text(page, "smsDetailText").toStdString();
   std::string sent = test::ReadFile(record / "sent.txt");
   EXPECT_NE(sent.find("+15551234567"), std::string::npos) << sent;
   EXPECT_NE(sent.find("VykSMS Test Message"), std::string::npos) << sent;
 
   // The second run: a test MMS, taken from the queue and logged by the MMSC simulator.
-  QPushButton* mms = Find<QPushButton>(page, "id104");
+  QPushButton* mms = Find<QPushButton>(page, "sendMmsButton");
   ASSERT_TRUE(test::WaitUntil([&] { return mms->isEnabled(); }, 5s));
   mms->click();
-  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "id111") == pages::kStatusSent; }, 30s))
-      << Text(page, "id111").toStdString() << " / " << Text(page, "id112").toStdString();
+  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "mmsStatusText") == pages::kStatusSent; }, 30s))
+      << Text(page, "mmsStatusText").toStdString() << " / " << Text(page, "mmsDetailText").toStdString();
   EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
 }
 

@@ -129,10 +129,10 @@ TEST(QtInteraction, WaitDialogShowsItsReplacedTextsUntilClosed) {
     Ui().ShowWaitDialog("Please wait...", "Stopping Services...");
     OnGuiThread([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "WAITDLG" && w->isVisible()) {
+        if (w->objectName() == "waitDialog" && w->isVisible()) {
           visible = true;
           caption = w->windowTitle();
-          text = w->findChild<QLabel*>("id1444")->text();
+          text = w->findChild<QLabel*>("progressLabel")->text();
         }
     });
     Ui().CloseWaitDialog();
@@ -142,7 +142,7 @@ TEST(QtInteraction, WaitDialogShowsItsReplacedTextsUntilClosed) {
   EXPECT_EQ(caption, "Please wait...");
   EXPECT_EQ(text, "Stopping Services...");
   for (QWidget* w : QApplication::topLevelWidgets())
-    EXPECT_FALSE(w->objectName() == "WAITDLG" && w->isVisible());
+    EXPECT_FALSE(w->objectName() == "waitDialog" && w->isVisible());
 }
 
 TEST(QtInteraction, WaitCursorNests) {

@@ -142,7 +142,7 @@ void ClickRow(ListWindowDialog& w, int row, Qt::KeyboardModifiers modifiers = {}
   QTest::mouseClick(v->viewport(), Qt::LeftButton, modifiers, cell.center());
 }
 
-std::string Label(ListWindowDialog& w) { return Find<QLabel>(&w, "id102")->text().toStdString(); }
+std::string Label(ListWindowDialog& w) { return Find<QLabel>(&w, "countLabel")->text().toStdString(); }
 
 class ListWindowDialogTest : public ::testing::TestWithParam<ListKind> {
  protected:
@@ -178,11 +178,11 @@ TEST_P(ListWindowDialogTest, OpensSortsRefreshesByPathOpensAndDeletes) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const store::ListParameters& p = store::Parameters(kind());
-  EXPECT_EQ(w.objectName(), "DIALOG_SMSQ");
+  EXPECT_EQ(w.objectName(), "messageListDialog");
   EXPECT_EQ(w.windowTitle().toStdString(), p.title);
   EXPECT_EQ(Label(w), Prefix() + "3 messages");
   ASSERT_EQ(w.Model()->columnCount(), static_cast<int>(p.columns.size()));
-  QTableView* view = Find<QTableView>(&w, "id101");
+  QTableView* view = Find<QTableView>(&w, "messageTable");
   ASSERT_EQ(view, w.View());
   int client = view->viewport()->width();
   for (int col = 0; col < w.Model()->columnCount(); ++col) {
@@ -399,15 +399,16 @@ TEST(ListWindowDialog, StatusPageViewButtonsOpenTheWindowsModallyAndAReceivedMms
   StatusPage page;
   page.show();
   struct Button {
-    const char* id;
+    const char* name;
     const char* title;
   };
-  for (Button b : {Button{"id145", "Outbound SMS Queue"}, Button{"id176", "Outbound MMS Queue"},
-                   Button{"id103", "Received SMS Messages"}}) {
-    QPushButton* view = Find<QPushButton>(&page, b.id);
-    ASSERT_TRUE(view->isEnabled()) << b.id;
+  for (Button b : {Button{"viewSmsQueueButton", "Outbound SMS Queue"},
+                   Button{"viewMmsQueueButton", "Outbound MMS Queue"},
+                   Button{"viewReceivedSmsButton", "Received SMS Messages"}}) {
+    QPushButton* view = Find<QPushButton>(&page, b.name);
+    ASSERT_TRUE(view->isEnabled()) << b.name;
     std::string seen;
-    WhenModal("DIALOG_SMSQ", [&](QWidget* w) {
+    WhenModal("messageListDialog", [&](QWidget* w) {
       seen = w->windowTitle().toStdString();
       EXPECT_EQ(w->parentWidget(), &page);
       static_cast<QDialog*>(w)->reject();
@@ -419,11 +420,11 @@ TEST(ListWindowDialog, StatusPageViewButtonsOpenTheWindowsModallyAndAReceivedMms
   // Received MMS: Enter on the row opens the details over the list window.
   std::string details;
   bool listClosed = false;
-  WhenModal("DIALOG_SMSQ", [&](QWidget* w) {
+  WhenModal("messageListDialog", [&](QWidget* w) {
     auto* list = static_cast<ListWindowDialog*>(w);
     EXPECT_EQ(list->windowTitle(), "Received MMS Messages");
     list->View()->selectRow(0);
-    WhenModal("DIALOG_MMSVIEW", [&, list](QWidget* d) {
+    WhenModal("mmsDetailsDialog", [&, list](QWidget* d) {
       EXPECT_EQ(d->parentWidget(), list);
       details = d->windowTitle().toStdString();
       static_cast<QDialog*>(d)->accept();
@@ -432,7 +433,7 @@ TEST(ListWindowDialog, StatusPageViewButtonsOpenTheWindowsModallyAndAReceivedMms
     list->accept();
     listClosed = true;
   });
-  Find<QPushButton>(&page, "id104")->click();
+  Find<QPushButton>(&page, "viewReceivedMmsButton")->click();
   EXPECT_TRUE(listClosed);
   EXPECT_EQ(details, "MMS Message Details");
   EXPECT_TRUE(scripted.messages.empty());

@@ -32,11 +32,11 @@ class Mm7DialogTest : public ::testing::Test {
 
 TEST_F(Mm7DialogTest, ListsInOrderWithTheDefaultsSelected) {
   Mm7Dialog dialog;
-  EXPECT_EQ(dialog.objectName(), "DIALOG_MM7");
+  EXPECT_EQ(dialog.objectName(), "mm7Dialog");
   EXPECT_EQ(dialog.windowTitle(), "Configure MM7 Receiver");
-  auto* version = Find<QComboBox>(&dialog, "version");
-  auto* schema = Find<QComboBox>(&dialog, "schema");
-  auto* variation = Find<QComboBox>(&dialog, "variation");
+  auto* version = Find<QComboBox>(&dialog, "versionCombo");
+  auto* schema = Find<QComboBox>(&dialog, "schemaCombo");
+  auto* variation = Find<QComboBox>(&dialog, "variationCombo");
   EXPECT_EQ(version->count(), 18);
   EXPECT_EQ(version->itemText(0), "5.2.0");
   EXPECT_EQ(version->itemText(9), "5.11.0");
@@ -46,14 +46,14 @@ TEST_F(Mm7DialogTest, ListsInOrderWithTheDefaultsSelected) {
   EXPECT_EQ(variation->count(), 5);
   EXPECT_EQ(variation->itemText(2), "Ericsson");
   EXPECT_EQ(variation->currentText(), "None - Use Standard MM7");
-  EXPECT_EQ(Find<QLineEdit>(&dialog, "password")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Find<QLineEdit>(&dialog, "passwordEdit")->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
   Mm7Dialog dialog;
   dialog.show();
-  auto* server = Find<QLineEdit>(&dialog, "server");
-  auto* ok = Find<QPushButton>(&dialog, "IDOK");
+  auto* server = Find<QLineEdit>(&dialog, "serverAddressEdit");
+  auto* ok = Find<QPushButton>(&dialog, "okButton");
   ok->click();
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Please define a URL for connecting to the server"});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
@@ -72,8 +72,8 @@ TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
   test::PlainServer peer(test::PlainPeer::kSilent);
   const QString address = QString("http://127.0.0.1:%1/mm7/in").arg(peer.port());
   server->setText(address);
-  Find<QComboBox>(&dialog, "variation")->setCurrentText("Ericsson");
-  Find<QCheckBox>(&dialog, "stripWhiteSpace")->setChecked(true);
+  Find<QComboBox>(&dialog, "variationCombo")->setCurrentText("Ericsson");
+  Find<QCheckBox>(&dialog, "stripWhiteSpaceCheck")->setChecked(true);
   ok->click();
   EXPECT_EQ(port.messages.size(), 2u);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -85,8 +85,8 @@ TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
 
   // Opened again, the dialog shows what was stored.
   Mm7Dialog again;
-  EXPECT_EQ(Find<QLineEdit>(&again, "server")->text(), address);
-  EXPECT_EQ(Find<QComboBox>(&again, "variation")->currentText(), "Ericsson");
+  EXPECT_EQ(Find<QLineEdit>(&again, "serverAddressEdit")->text(), address);
+  EXPECT_EQ(Find<QComboBox>(&again, "variationCombo")->currentText(), "Ericsson");
 }
 
 TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
@@ -95,13 +95,13 @@ TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
 
   Mm7Dialog dialog;
   dialog.show();
-  Find<QLineEdit>(&dialog, "server")->setText(QString("http://127.0.0.1:%1").arg(portNumber));
+  Find<QLineEdit>(&dialog, "serverAddressEdit")->setText(QString("http://127.0.0.1:%1").arg(portNumber));
   int ticks = 0;
   QTimer painter;
   QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
   painter.start(20);
   pages::SetConnectTimeoutForTests(600);
-  Find<QPushButton>(&dialog, "IDOK")->click();
+  Find<QPushButton>(&dialog, "okButton")->click();
   pages::SetConnectTimeoutForTests(0);
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Unable to connect to server 127.0.0.1:" +
                                                    std::to_string(portNumber)});

@@ -41,9 +41,9 @@ class MmsDetailsDialogTest : public ::testing::Test {
   std::string Header(const std::string& text) { return test::WriteFile(mms + "M1.HDR", text); }
 
   void SelectAndView(MmsDetailsDialog& d, int row) {
-    auto* list = Find<QListWidget>(&d, "id103");
+    auto* list = Find<QListWidget>(&d, "contentObjectList");
     list->setCurrentRow(row);
-    QTest::mouseClick(Find<QPushButton>(&d, "id105"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&d, "viewObjectButton"), Qt::LeftButton);
   }
 
   std::string mms;
@@ -63,21 +63,21 @@ TEST_F(MmsDetailsDialogTest, ShowsTheHeaderAndTheObjectsAndOpensOnlyWhatLiesInsi
   MmsDetailsDialog d(Header(header));
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-  EXPECT_EQ(d.objectName(), "DIALOG_MMSVIEW");
+  EXPECT_EQ(d.objectName(), "mmsDetailsDialog");
   EXPECT_EQ(d.windowTitle(), "MMS Message Details");
-  EXPECT_EQ(Find<QLabel>(&d, "id101")->text(), "Message Header:");
-  EXPECT_EQ(Find<QLabel>(&d, "id104")->text(), "Content Objects:");
-  EXPECT_EQ(Find<QPushButton>(&d, "id105")->text(), "View");
-  EXPECT_EQ(Find<QPushButton>(&d, "id1")->text(), "OK");
-  EXPECT_EQ(Find<QPushButton>(&d, "id2")->text(), "Cancel");
-  auto* text = Find<QPlainTextEdit>(&d, "id102");
+  EXPECT_EQ(Find<QLabel>(&d, "headerLabel")->text(), "Message Header:");
+  EXPECT_EQ(Find<QLabel>(&d, "contentObjectsLabel")->text(), "Content Objects:");
+  EXPECT_EQ(Find<QPushButton>(&d, "viewObjectButton")->text(), "View");
+  EXPECT_EQ(Find<QPushButton>(&d, "okButton")->text(), "OK");
+  EXPECT_EQ(Find<QPushButton>(&d, "cancelButton")->text(), "Cancel");
+  auto* text = Find<QPlainTextEdit>(&d, "headerView");
   EXPECT_TRUE(text->isReadOnly());
   EXPECT_FALSE(text->textCursor().hasSelection());
   QString shown = QString::fromStdString(header);
   shown.replace("\r\n", "\n");
   EXPECT_EQ(text->toPlainText(), shown);
 
-  auto* list = Find<QListWidget>(&d, "id103");
+  auto* list = Find<QListWidget>(&d, "contentObjectList");
   QStringList items;
   for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
   EXPECT_EQ(items, (QStringList{"image.jpg (image/jpeg)", "passwd (text/plain)", "passwd",
@@ -115,14 +115,14 @@ TEST_F(MmsDetailsDialogTest, HeaderTextIsShownAsUtf8OrElseAsLatin1) {
                  Case{"Subject: Caf\xE9 \xA4\n", u"Subject: Caf\u00E9 \u00A4\n"},
                  Case{"Subject: half \xC3\n", u"Subject: half \u00C3\n"}}) {
     MmsDetailsDialog d(Header(c.bytes));
-    EXPECT_EQ(Find<QPlainTextEdit>(&d, "id102")->toPlainText(), QString::fromUtf16(c.shown)) << c.bytes;
+    EXPECT_EQ(Find<QPlainTextEdit>(&d, "headerView")->toPlainText(), QString::fromUtf16(c.shown)) << c.bytes;
   }
 }
 
 TEST_F(MmsDetailsDialogTest, MissingHeaderGivesAnEmptyDialogAndViewDoesNothing) {
   MmsDetailsDialog d(mms + "missing.HDR");
-  EXPECT_EQ(Find<QPlainTextEdit>(&d, "id102")->toPlainText(), "");
-  EXPECT_EQ(Find<QListWidget>(&d, "id103")->count(), 0);
+  EXPECT_EQ(Find<QPlainTextEdit>(&d, "headerView")->toPlainText(), "");
+  EXPECT_EQ(Find<QListWidget>(&d, "contentObjectList")->count(), 0);
   d.ViewSelected();
   EXPECT_TRUE(port.messages.empty());
   EXPECT_TRUE(port.openedPaths.empty());
@@ -131,13 +131,13 @@ TEST_F(MmsDetailsDialogTest, MissingHeaderGivesAnEmptyDialogAndViewDoesNothing) 
 
 TEST_F(MmsDetailsDialogTest, OkGivesOneAndCancelZero) {
   std::string path = Header("X-VykMMS-Content-Location: M1\\image.jpg\n");
-  for (const char* button : {"id1", "id2"}) {
+  for (const char* button : {"okButton", "cancelButton"}) {
     QTimer::singleShot(50, [button] {
       QWidget* modal = QApplication::activeModalWidget();
       ASSERT_NE(modal, nullptr);
       modal->findChild<QPushButton*>(button)->click();
     });
-    EXPECT_EQ(ShowMmsDetailsDialog(path, nullptr), std::string(button) == "id1" ? 1 : 0);
+    EXPECT_EQ(ShowMmsDetailsDialog(path, nullptr), std::string(button) == "okButton" ? 1 : 0);
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(ModemManagerRule, WizardOffersTheRuleAndTheElevatedCopyWritesIt) {
   wizard.show();
   test::ProcessEvents();
   QWizardPage* select = wizard.currentPage();
-  Find<QComboBox>(select, "id102")->setEditText(QString::fromStdString(sim.device()));
+  Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
   port.Script({Answer::Yes});
   wizard.next();
   EXPECT_EQ(wizard.currentPage(), select) << "the test failed: the wizard stays";
@@ -157,12 +157,12 @@ TEST_F(ModemManagerRule, AddModemDialogWritesDirectlyWithTheRightsAtHand) {
   modem::test::PortHoldingProcess holder(sim.device());
   ASSERT_GT(holder.pid(), 0);
   AddModemDialog dialog;
-  Find<QComboBox>(&dialog, "id102")->setEditText(QString::fromStdString(sim.device()));
+  Find<QComboBox>(&dialog, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
 
   // udev refuses to reload: an error box says so, no success box.
   test::WriteFile(dir / "fail", "");
   port.Script({Answer::Yes});
-  Find<QPushButton>(&dialog, "id106")->click();
+  Find<QPushButton>(&dialog, "testModemButton")->click();
   ASSERT_EQ(port.messages.size(), 4u) << ::testing::PrintToString(port.Texts());
   EXPECT_EQ(port.messages[3].icon, Icon::Error);
   EXPECT_EQ(port.messages[3].text.rfind("The rule is in " + RuleFile() + ", but udev could not", 0), 0u)
@@ -171,7 +171,7 @@ TEST_F(ModemManagerRule, AddModemDialogWritesDirectlyWithTheRightsAtHand) {
   std::filesystem::remove(dir / "fail");
   port.messages.clear();
   port.Script({Answer::Yes});
-  Find<QPushButton>(&dialog, "id106")->click();
+  Find<QPushButton>(&dialog, "testModemButton")->click();
   ASSERT_EQ(port.messages.size(), 4u) << ::testing::PrintToString(port.Texts());
   EXPECT_EQ(port.messages[3].text, pages::kModemRuleWritten);
   EXPECT_TRUE(dialog.Selection().empty());

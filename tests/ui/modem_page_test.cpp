@@ -146,7 +146,7 @@ TEST(TranscriptLines, CommandsAnswersAndErrorMeanings) {
 ModemPage& OpenModemPage(MainSheet& sheet) {
   for (int i = 0; i < sheet.Tabs()->count(); ++i)
     if (sheet.Tabs()->tabText(i) == "Modem") sheet.Tabs()->setCurrentIndex(i);
-  auto* page = qobject_cast<ModemPage*>(sheet.Page("DIALOG_MODEM"));
+  auto* page = qobject_cast<ModemPage*>(sheet.Page("modemPage"));
   if (!page) throw std::runtime_error("no Modem page");
   return *page;
 }
@@ -178,23 +178,23 @@ TEST_F(ModemPageTest, FullApplyWithMmsAndBracketsInTheName) {
   Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), "Huawei [USB] E173");
+  EXPECT_EQ(Find<QLineEdit>(&page, "modemEdit")->text(), "Huawei [USB] E173");
   EXPECT_EQ(pages::CurrentModemName(), "Huawei [USB] E173");
-  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "1234");
-  EXPECT_EQ(Find<QComboBox>(&page, "id111")->currentText(), "SIM Card");
-  EXPECT_TRUE(Find<QRadioButton>(&page, "id108")->isChecked());  // GPRS
-  EXPECT_TRUE(Find<QCheckBox>(&page, "id109")->isChecked());     // ReceiveSMS absent = Yes
-  EXPECT_TRUE(Find<QCheckBox>(&page, "id126")->isChecked());     // an MMS server URL is stored
-  EXPECT_FALSE(Find<QCheckBox>(&page, "id112")->isChecked());
-  EXPECT_EQ(Find<QLineEdit>(&page, "id124")->text(), "http://mms.example/");
+  EXPECT_EQ(Find<QLineEdit>(&page, "pinEdit")->text(), "1234");
+  EXPECT_EQ(Find<QComboBox>(&page, "storageCombo")->currentText(), "SIM Card");
+  EXPECT_TRUE(Find<QRadioButton>(&page, "gprsAccessRadio")->isChecked());  // GPRS
+  EXPECT_TRUE(Find<QCheckBox>(&page, "receiveSmsCheck")->isChecked());  // ReceiveSMS absent = Yes
+  EXPECT_TRUE(Find<QCheckBox>(&page, "sendMmsCheck")->isChecked());  // an MMS server URL is stored
+  EXPECT_FALSE(Find<QCheckBox>(&page, "receiveMmsCheck")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>(&page, "mmsServerUrlEdit")->text(), "http://mms.example/");
   EXPECT_FALSE(app::Flags().configChanged);
   EXPECT_FALSE(page.MmsUntested());
   // Without the dialler library there is nothing to choose from.
-  EXPECT_FALSE(Find<QComboBox>(&page, "id129")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(&page, "connectionCombo")->isEnabled());
 
-  Find<QLineEdit>(&page, "id116")->setText("mms.example");
+  Find<QLineEdit>(&page, "apnEdit")->setText("mms.example");
   EXPECT_TRUE(page.MmsUntested());
-  Find<QCheckBox>(&page, "id112")->click();
+  Find<QCheckBox>(&page, "receiveMmsCheck")->click();
   port.Script({Answer::No});  // not tested: save anyway
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(port.Texts(), std::vector<std::string>{
@@ -219,7 +219,7 @@ TEST_F(ModemPageTest, CancelOnTheUntestedQuestionSavesNothing) {
   Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  Find<QLineEdit>(&page, "id122")->setText("10.0.0.2");
+  Find<QLineEdit>(&page, "wapGatewayEdit")->setText("10.0.0.2");
   port.Script({Answer::Cancel});
   EXPECT_FALSE(page.Apply());
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.ini"));
@@ -235,13 +235,14 @@ TEST_F(ModemPageTest, MmsOffRemovesTheRouteSectionButKeepsTheModemKeys) {
   test::WriteFile(Route(), test::ReadFile(kData + "modem_full_vasp.expected.ini"));
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  EXPECT_TRUE(Find<QCheckBox>(&page, "id112")->isChecked());
-  QCheckBox* send = Find<QCheckBox>(&page, "id126");
+  EXPECT_TRUE(Find<QCheckBox>(&page, "receiveMmsCheck")->isChecked());
+  QCheckBox* send = Find<QCheckBox>(&page, "sendMmsCheck");
   send->click();
   EXPECT_FALSE(send->isChecked());
-  for (const char* id : {"id114", "id115", "id116", "id118", "id120", "id122", "id124", "id125"})
-    EXPECT_FALSE(Find<QWidget>(&page, id)->isEnabled()) << id;
-  EXPECT_FALSE(Find<QCheckBox>(&page, "id112")->isEnabled());
+  for (const char* name : {"lookupOperatorButton", "apnLabel", "apnEdit", "apnLoginEdit", "apnPasswordEdit",
+                           "wapGatewayEdit", "mmsServerUrlEdit", "testConnectionButton"})
+    EXPECT_FALSE(Find<QWidget>(&page, name)->isEnabled()) << name;
+  EXPECT_FALSE(Find<QCheckBox>(&page, "receiveMmsCheck")->isEnabled());
   ASSERT_TRUE(page.Apply());
   EXPECT_TRUE(port.messages.empty());  // no MMS, no question
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_mmsoff_smsgw.expected.ini"));
@@ -252,8 +253,8 @@ TEST_F(ModemPageTest, NonModemConnectionReadsAsNoModemAndWritesNothing) {
   Files("modem_smpp_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), "");
-  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "");  // the SMPP section is not read
+  EXPECT_EQ(Find<QLineEdit>(&page, "modemEdit")->text(), "");
+  EXPECT_EQ(Find<QLineEdit>(&page, "pinEdit")->text(), "");  // the SMPP section is not read
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_smpp_smsgw.ini"));
   EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), test::ReadFile(kData + "modem_full_mmsc.ini"));
@@ -262,7 +263,7 @@ TEST_F(ModemPageTest, NonModemConnectionReadsAsNoModemAndWritesNothing) {
   // Leaving the page without a modem: the error, then the Add Modem dialog (closed here).
   QTimer::singleShot(50, [] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      EXPECT_EQ(modal->objectName(), "DIALOG_ADDMODEM");
+      EXPECT_EQ(modal->objectName(), "addModemDialog");
       modal->close();
     }
   });
@@ -275,17 +276,17 @@ TEST_F(ModemPageTest, ReceiveMmsNeedsReceiveSmsAndSendMms) {
   Files("modem_full_smsgw.expected.ini", "modem_full_mmsc.expected.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  QCheckBox* receiveSms = Find<QCheckBox>(&page, "id109");
-  QCheckBox* receiveMms = Find<QCheckBox>(&page, "id112");
+  QCheckBox* receiveSms = Find<QCheckBox>(&page, "receiveSmsCheck");
+  QCheckBox* receiveMms = Find<QCheckBox>(&page, "receiveMmsCheck");
   EXPECT_TRUE(receiveMms->isEnabled());
   receiveSms->click();  // off
   EXPECT_FALSE(receiveMms->isEnabled());
   EXPECT_FALSE(receiveMms->isChecked());
-  EXPECT_FALSE(Find<QComboBox>(&page, "id111")->isEnabled());
-  EXPECT_FALSE(Find<QLabel>(&page, "id110")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(&page, "storageCombo")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(&page, "storageLabel")->isEnabled());
   receiveSms->click();  // on again
   EXPECT_TRUE(receiveMms->isEnabled());
-  EXPECT_TRUE(Find<QComboBox>(&page, "id111")->isEnabled());
+  EXPECT_TRUE(Find<QComboBox>(&page, "storageCombo")->isEnabled());
   EXPECT_TRUE(app::Flags().configChanged);
 }
 
@@ -299,8 +300,8 @@ TEST_F(ModemPageTest, NetworkConnectionsOfTheDialler) {
   Files("modem_connection_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  QCheckBox* nonStandard = Find<QCheckBox>(&page, "id127");
-  QComboBox* list = Find<QComboBox>(&page, "id129");
+  QCheckBox* nonStandard = Find<QCheckBox>(&page, "nonStandardConnectionCheck");
+  QComboBox* list = Find<QComboBox>(&page, "connectionCombo");
   ASSERT_EQ(list->count(), 3);
   // The stored non-standard connection is chosen again.
   EXPECT_TRUE(nonStandard->isChecked());
@@ -331,13 +332,13 @@ TEST_F(ModemPageTest, TestConnectionChecksItsFieldsFirst) {
   Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  Find<QLineEdit>(&page, "id124")->clear();
-  Find<QPushButton>(&page, "id125")->click();
+  Find<QLineEdit>(&page, "mmsServerUrlEdit")->clear();
+  Find<QPushButton>(&page, "testConnectionButton")->click();
   EXPECT_EQ(port.Texts(), std::vector<std::string>{"MMS Server URL is Required!"});
 
   // The wizard's Next with MMS on goes on only after a successful test.
-  Find<QLineEdit>(&page, "id124")->setText("http://mms.example/");
-  Find<QLineEdit>(&page, "id122")->clear();
+  Find<QLineEdit>(&page, "mmsServerUrlEdit")->setText("http://mms.example/");
+  Find<QLineEdit>(&page, "wapGatewayEdit")->clear();
   EXPECT_FALSE(page.WizardNext());
   EXPECT_EQ(port.Texts().back(), "WAP Gateway Address is Required!");
   EXPECT_TRUE(page.MmsUntested());
@@ -351,10 +352,10 @@ TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
   Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  Find<QLineEdit>(&page, "id116")->setText("mms.example");
+  Find<QLineEdit>(&page, "apnEdit")->setText("mms.example");
   ASSERT_TRUE(page.MmsUntested());
   port.Script({Answer::Cancel});
-  Find<QPushButton>(&page, "id125")->click();
+  Find<QPushButton>(&page, "testConnectionButton")->click();
   modem::SetGprsTestExecutableForTests("");
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Internal Error"});
   EXPECT_EQ(port.messages[0].buttons, Buttons::RetryCancel);
@@ -371,14 +372,14 @@ TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
   ModemPage& page = OpenModemPage(sheet);
   // Only the server URL differs (the APN only in letter case): taken, but still tested.
   page.TakeOperatorSettings({"OLD.APN", "", "", "10.0.0.1", "http://mms.other.example/"});
-  EXPECT_EQ(Find<QLineEdit>(&page, "id116")->text(), "old.apn");
-  EXPECT_EQ(Find<QLineEdit>(&page, "id124")->text(), "http://mms.other.example/");
+  EXPECT_EQ(Find<QLineEdit>(&page, "apnEdit")->text(), "old.apn");
+  EXPECT_EQ(Find<QLineEdit>(&page, "mmsServerUrlEdit")->text(), "http://mms.other.example/");
   EXPECT_FALSE(page.MmsUntested());
   EXPECT_TRUE(app::Flags().configChanged);
   // Another gateway and login: replaced and untested.
   page.TakeOperatorSettings({"old.apn", "mms", "", "10.20.30.40:8080", "http://mms.other.example/"});
-  EXPECT_EQ(Find<QLineEdit>(&page, "id118")->text(), "mms");
-  EXPECT_EQ(Find<QLineEdit>(&page, "id122")->text(), "10.20.30.40:8080");
+  EXPECT_EQ(Find<QLineEdit>(&page, "apnLoginEdit")->text(), "mms");
+  EXPECT_EQ(Find<QLineEdit>(&page, "wapGatewayEdit")->text(), "10.20.30.40:8080");
   EXPECT_TRUE(page.MmsUntested());
 }
 
@@ -393,16 +394,16 @@ TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
   QTimer::singleShot(50, [device] {
     auto* dialog = qobject_cast<AddModemDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    Find<QComboBox>(dialog, "id102")->setEditText(QString::fromStdString(device));
-    Find<QLineEdit>(dialog, "id104")->setText("0000");
-    Find<QPushButton>(dialog, "id106")->click();  // tests, then closes with the selection
+    Find<QComboBox>(dialog, "modemCombo")->setEditText(QString::fromStdString(device));
+    Find<QLineEdit>(dialog, "modemPinEdit")->setText("0000");
+    Find<QPushButton>(dialog, "testModemButton")->click();  // tests, then closes with the selection
   });
-  Find<QPushButton>(&page, "id113")->click();
+  Find<QPushButton>(&page, "changeModemButton")->click();
   EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
-  EXPECT_EQ(Find<QLineEdit>(&page, "id102")->text(), QString::fromStdString(device));
-  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "0000");
-  EXPECT_FALSE(Find<QCheckBox>(&page, "id127")->isChecked());
-  EXPECT_FALSE(Find<QComboBox>(&page, "id129")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(&page, "modemEdit")->text(), QString::fromStdString(device));
+  EXPECT_EQ(Find<QLineEdit>(&page, "pinEdit")->text(), "0000");
+  EXPECT_FALSE(Find<QCheckBox>(&page, "nonStandardConnectionCheck")->isChecked());
+  EXPECT_FALSE(Find<QComboBox>(&page, "connectionCombo")->isEnabled());
   EXPECT_TRUE(page.MmsUntested());
   EXPECT_TRUE(app::Flags().configChanged);
   EXPECT_EQ(pages::CurrentModemName(), device);

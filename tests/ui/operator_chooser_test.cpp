@@ -56,16 +56,16 @@ class OperatorChooserTest : public ::testing::Test {
 TEST_F(OperatorChooserTest, MmsOperatorsAndAccessPointsFirst) {
   OperatorChooser chooser(presets);
   ASSERT_TRUE(chooser.SelectCountry("GB"));
-  QListWidget* operators = Find<QListWidget>(&chooser, "operators");
+  QListWidget* operators = Find<QListWidget>(&chooser, "operatorList");
   ASSERT_EQ(operators->count(), 2);
   EXPECT_TRUE(operators->item(0)->text().startsWith("Picture Tel"));
   EXPECT_TRUE(operators->item(1)->text().startsWith("Plain Mobile"));
-  QListWidget* apns = Find<QListWidget>(&chooser, "apns");
+  QListWidget* apns = Find<QListWidget>(&chooser, "accessPointList");
   ASSERT_EQ(apns->count(), 2);
   EXPECT_TRUE(apns->item(0)->text().startsWith("mms.picture"));
   ASSERT_NE(chooser.Chosen(), nullptr);
   EXPECT_EQ(chooser.Chosen()->apn, "mms.picture");
-  EXPECT_TRUE(Find<QLabel>(&chooser, "details")->text().contains("http://mms.picture.example/servlets/mms"));
+  EXPECT_TRUE(Find<QLabel>(&chooser, "accessPointDetailsText")->text().contains("http://mms.picture.example/servlets/mms"));
 
   pages::MmsLinkFields fields = pages::ChosenOperatorSettings(*chooser.Chosen());
   EXPECT_EQ(fields.apn, "mms.picture");
@@ -78,16 +78,16 @@ TEST_F(OperatorChooserTest, MmsOperatorsAndAccessPointsFirst) {
 TEST_F(OperatorChooserTest, SearchNarrowsTheOperators) {
   OperatorChooser chooser(presets);
   ASSERT_TRUE(chooser.SelectCountry("gb"));
-  QLineEdit* search = Find<QLineEdit>(&chooser, "search");
+  QLineEdit* search = Find<QLineEdit>(&chooser, "operatorSearchEdit");
   search->setText("plain");
-  QListWidget* operators = Find<QListWidget>(&chooser, "operators");
+  QListWidget* operators = Find<QListWidget>(&chooser, "operatorList");
   ASSERT_EQ(operators->count(), 1);
   EXPECT_TRUE(operators->item(0)->text().startsWith("Plain Mobile"));
   EXPECT_EQ(chooser.Chosen()->apn, "internet");
   search->setText("nothing like it");
   EXPECT_EQ(operators->count(), 0);
   EXPECT_EQ(chooser.Chosen(), nullptr);
-  EXPECT_FALSE(Find<QPushButton>(&chooser, "IDOK")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&chooser, "okButton")->isEnabled());
   EXPECT_FALSE(chooser.SelectCountry("zz"));
 }
 

@@ -29,8 +29,8 @@ TEST(ServerPageContainer, ButtonInstallsStartsThenStopsTheServices) {
   ScopedUi scoped(port);
   ServerPage page;
   page.Initialise();
-  QLabel* state = Find<QLabel>(&page, "id133");
-  QPushButton* button = Find<QPushButton>(&page, "id134");
+  QLabel* state = Find<QLabel>(&page, "serverStatusText");
+  QPushButton* button = Find<QPushButton>(&page, "serviceButton");
   EXPECT_EQ(state->text(), "Not Active");
   EXPECT_EQ(button->text(), "Install Service");
 

@@ -76,20 +76,20 @@ TEST_F(ServerPageTest, NoKeysThenSmppWithATrailingLetter) {
   Files("server_none_smsgw.ini", "server_none_mmsc.ini");
   ServerPage page;
   page.Initialise();
-  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "8800");
-  QCheckBox* smpp = Find<QCheckBox>(&page, "id110");
+  EXPECT_EQ(Find<QLineEdit>(&page, "webPortEdit")->text(), "8800");
+  QCheckBox* smpp = Find<QCheckBox>(&page, "enableSmppCheck");
   EXPECT_FALSE(smpp->isChecked());
-  EXPECT_FALSE(Find<QCheckBox>(&page, "id113")->isChecked());
-  EXPECT_FALSE(Find<QLineEdit>(&page, "id118")->isEnabled());
-  EXPECT_FALSE(Find<QLabel>(&page, "id114")->isEnabled());
-  EXPECT_FALSE(Find<QLineEdit>(&page, "id121")->isEnabled());
-  EXPECT_FALSE(Find<QLabel>(&page, "id117")->isEnabled());
+  EXPECT_FALSE(Find<QCheckBox>(&page, "enableMm7Check")->isChecked());
+  EXPECT_FALSE(Find<QLineEdit>(&page, "smppPortEdit")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(&page, "smppPortLabel")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(&page, "mm7PortEdit")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(&page, "mm7PortLabel")->isEnabled());
   EXPECT_FALSE(app::Flags().configChanged);  // filling is no edit
 
   smpp->click();
-  EXPECT_TRUE(Find<QLineEdit>(&page, "id118")->isEnabled());
-  EXPECT_TRUE(Find<QLabel>(&page, "id114")->isEnabled());
-  Find<QLineEdit>(&page, "id118")->setText("2775x");
+  EXPECT_TRUE(Find<QLineEdit>(&page, "smppPortEdit")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>(&page, "smppPortLabel")->isEnabled());
+  Find<QLineEdit>(&page, "smppPortEdit")->setText("2775x");
   ASSERT_TRUE(page.Apply());
   ExpectFiles("server_smpp_smsgw.expected.ini", "server_smpp_mmsc.expected.ini");
 }
@@ -98,17 +98,17 @@ TEST_F(ServerPageTest, EmptiedWebPortAndMm7SwitchedOff) {
   Files("server_mm7_smsgw.ini", "server_mm7_mmsc.ini");
   ServerPage page;
   page.Initialise();
-  EXPECT_EQ(Find<QLineEdit>(&page, "id104")->text(), "9000");
-  EXPECT_FALSE(Find<QCheckBox>(&page, "id110")->isChecked());  // SMPPPort=0 is off
-  EXPECT_EQ(Find<QLineEdit>(&page, "id118")->text(), "");
-  QCheckBox* mm7 = Find<QCheckBox>(&page, "id113");
+  EXPECT_EQ(Find<QLineEdit>(&page, "webPortEdit")->text(), "9000");
+  EXPECT_FALSE(Find<QCheckBox>(&page, "enableSmppCheck")->isChecked());  // SMPPPort=0 is off
+  EXPECT_EQ(Find<QLineEdit>(&page, "smppPortEdit")->text(), "");
+  QCheckBox* mm7 = Find<QCheckBox>(&page, "enableMm7Check");
   EXPECT_TRUE(mm7->isChecked());
-  EXPECT_EQ(Find<QLineEdit>(&page, "id121")->text(), "8080");
-  EXPECT_TRUE(Find<QLineEdit>(&page, "id121")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(&page, "mm7PortEdit")->text(), "8080");
+  EXPECT_TRUE(Find<QLineEdit>(&page, "mm7PortEdit")->isEnabled());
 
-  Find<QLineEdit>(&page, "id104")->clear();
+  Find<QLineEdit>(&page, "webPortEdit")->clear();
   mm7->click();
-  EXPECT_FALSE(Find<QLineEdit>(&page, "id121")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(&page, "mm7PortEdit")->isEnabled());
   ASSERT_TRUE(page.Apply());
   ExpectFiles("server_mm7_smsgw.expected.ini", "server_mm7_mmsc.expected.ini");
 }
@@ -118,8 +118,8 @@ TEST_F(ServerPageTest, StateTextsWithoutServices) {
   ServerPage page;
   page.Initialise();
   // No service units exist here: nothing is active or installed.
-  EXPECT_EQ(Find<QLabel>(&page, "id133")->text(), "Not Active");
-  EXPECT_EQ(Find<QPushButton>(&page, "id134")->text(), "Install Service");
+  EXPECT_EQ(Find<QLabel>(&page, "serverStatusText")->text(), "Not Active");
+  EXPECT_EQ(Find<QPushButton>(&page, "serviceButton")->text(), "Install Service");
 }
 
 TEST_F(ServerPageTest, TickHandlesAnApplyOnlyWithoutNewEdits) {
@@ -143,10 +143,10 @@ TEST_F(ServerPageTest, EditingTheWebPortEnablesApplyAndCancelAsks) {
   Files("server_none_smsgw.ini", "server_none_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
   sheet.show();
-  QPushButton* apply = Find<QPushButton>(&sheet, "ID_APPLY_NOW");
+  QPushButton* apply = Find<QPushButton>(&sheet, "applyButton");
   for (int i = 0; i < sheet.Tabs()->count(); ++i)
     if (sheet.Tabs()->tabText(i) == "Server") sheet.Tabs()->setCurrentIndex(i);
-  QLineEdit* web = Find<QLineEdit>(&sheet, "id104");
+  QLineEdit* web = Find<QLineEdit>(&sheet, "webPortEdit");
   ASSERT_NE(web, nullptr);
   EXPECT_FALSE(apply->isEnabled());
   web->setText("8801");
@@ -154,18 +154,18 @@ TEST_F(ServerPageTest, EditingTheWebPortEnablesApplyAndCancelAsks) {
   EXPECT_TRUE(app::Flags().configChanged);
 
   port.Script({Answer::No});
-  Find<QPushButton>(&sheet, "IDCANCEL")->click();
+  Find<QPushButton>(&sheet, "cancelButton")->click();
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Exit without saving configuration changes?"});
   EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
   EXPECT_EQ(port.messages[0].icon, Icon::Question);
   EXPECT_TRUE(sheet.isVisible());
 
   port.Script({Answer::Cancel});
-  Find<QPushButton>(&sheet, "IDCANCEL")->click();
+  Find<QPushButton>(&sheet, "cancelButton")->click();
   EXPECT_TRUE(sheet.isVisible());
 
   // OK applies: the new port is written and a restart becomes pending.
-  Find<QPushButton>(&sheet, "IDOK")->click();
+  Find<QPushButton>(&sheet, "okButton")->click();
   EXPECT_EQ(sheet.result(), QDialog::Accepted);
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "WebPort"), "8801");
   EXPECT_TRUE(app::Flags().restartPending);
@@ -177,10 +177,10 @@ TEST_F(ServerPageTest, ServiceButtonAsksToSaveFirst) {
   MainSheet sheet(MainSheetPages(), QString());
   for (int i = 0; i < sheet.Tabs()->count(); ++i)
     if (sheet.Tabs()->tabText(i) == "Server") sheet.Tabs()->setCurrentIndex(i);
-  SheetPage* page = sheet.Page("DIALOG_SERVER");
+  SheetPage* page = sheet.Page("serverPage");
   ASSERT_NE(page, nullptr);
-  QPushButton* button = Find<QPushButton>(page, "id134");
-  Find<QLineEdit>(page, "id104")->setText("9100");
+  QPushButton* button = Find<QPushButton>(page, "serviceButton");
+  Find<QLineEdit>(page, "webPortEdit")->setText("9100");
 
   // No: the services are installed without saving (declined elevation here).
   port.Script({Answer::No, Answer::No});
@@ -202,7 +202,7 @@ TEST_F(ServerPageTest, ServiceButtonAsksToSaveFirst) {
   EXPECT_FALSE(app::Flags().configChanged);
   EXPECT_FALSE(app::Flags().restartPending);
   EXPECT_FALSE(app::Flags().configApplied);
-  EXPECT_EQ(Find<QLabel>(page, "id133")->text(), "Not Active");
+  EXPECT_EQ(Find<QLabel>(page, "serverStatusText")->text(), "Not Active");
 }
 
 }  // namespace

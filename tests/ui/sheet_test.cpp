@@ -36,9 +36,9 @@ class SheetTest : public ::testing::Test {
 
 TEST_F(SheetTest, HelpButtonOnlyWithTheManual) {
   MainSheet without(MainSheetPages(), QString());
-  EXPECT_EQ(without.findChild<QPushButton*>("IDHELP"), nullptr);
+  EXPECT_EQ(without.findChild<QPushButton*>("helpButton"), nullptr);
   MainSheet with(MainSheetPages(), "/opt/vyk/VykSMS Lite.pdf");
-  QPushButton* help = Find<QPushButton>(&with, "IDHELP");
+  QPushButton* help = Find<QPushButton>(&with, "helpButton");
   ASSERT_NE(help, nullptr);
   help->click();
   ASSERT_EQ(port.openedPaths.size(), 1u);
@@ -69,20 +69,20 @@ TEST_F(SheetTest, TabsFollowTheSheetOrderAndTheStatusPageComesFirst) {
     last = at;
   }
   EXPECT_EQ(tabs->tabText(0), "Status");
-  EXPECT_NE(sheet.Page("DIALOG_STATUS"), nullptr);      // created at once
-  EXPECT_EQ(sheet.Page("DIALOG_DEBUGLOGS"), nullptr);   // created when first shown
+  EXPECT_NE(sheet.Page("statusPage"), nullptr);     // created at once
+  EXPECT_EQ(sheet.Page("debugLogsPage"), nullptr);  // created when first shown
   EXPECT_TRUE(sheet.windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
 TEST_F(SheetTest, ConfigurationCompleteOffersOnlyBackUntilAChoice) {
   SetupWizard wizard(WizardPages(), QString());
-  int complete = wizard.PageId("DIALOG_WIZCOMPLETE");
+  int complete = wizard.PageId("configurationCompleteStep");
   ASSERT_GE(complete, 0);
   wizard.setStartId(complete);
   wizard.show();
   test::ProcessEvents();
   QWizardPage* page = wizard.currentPage();
-  ASSERT_EQ(page->objectName(), "DIALOG_WIZCOMPLETE");
+  ASSERT_EQ(page->objectName(), "configurationCompleteStep");
   EXPECT_EQ(page->title(), "VykSMS Lite Setup Wizard:  Configuration Complete");
   auto enabled = [&](QWizard::WizardButton b) {
     return wizard.button(b)->isVisible() && wizard.button(b)->isEnabled();
@@ -90,14 +90,14 @@ TEST_F(SheetTest, ConfigurationCompleteOffersOnlyBackUntilAChoice) {
   EXPECT_FALSE(enabled(QWizard::NextButton));
   EXPECT_FALSE(enabled(QWizard::FinishButton));
 
-  Find<QRadioButton>(page, "id104")->click();  // No: Finish
+  Find<QRadioButton>(page, "noRadio")->click();  // No: Finish
   test::ProcessEvents();
   EXPECT_TRUE(enabled(QWizard::FinishButton));
   EXPECT_FALSE(enabled(QWizard::NextButton));
 
-  Find<QRadioButton>(page, "id103")->click();  // Yes: on to the test message
+  Find<QRadioButton>(page, "yesRadio")->click();  // Yes: on to the test message
   test::ProcessEvents();
-  bool testPage = wizard.PageId("DIALOG_TESTMSG") >= 0;
+  bool testPage = wizard.PageId("testMessageStep") >= 0;
   EXPECT_EQ(enabled(QWizard::NextButton), testPage);
   if (testPage) {
     EXPECT_FALSE(enabled(QWizard::FinishButton));
@@ -107,17 +107,17 @@ TEST_F(SheetTest, ConfigurationCompleteOffersOnlyBackUntilAChoice) {
 TEST_F(SheetTest, AnEditEnablesApplyAndCancelAsksBeforeLeaving) {
   MainSheet sheet(MainSheetPages(), QString());
   sheet.show();
-  QPushButton* apply = Find<QPushButton>(&sheet, "ID_APPLY_NOW");
+  QPushButton* apply = Find<QPushButton>(&sheet, "applyButton");
   EXPECT_FALSE(apply->isEnabled());
   // Cancel without changes closes without a question.
   sheet.Tabs()->setCurrentIndex(sheet.Tabs()->count() - 1);
-  QCheckBox* gatewayDebug = Find<QCheckBox>(&sheet, "id113");
+  QCheckBox* gatewayDebug = Find<QCheckBox>(&sheet, "gatewayDebugCheck");
   gatewayDebug->click();
   EXPECT_TRUE(apply->isEnabled());
   EXPECT_TRUE(app::Flags().configChanged);
 
   port.Script({Answer::No});
-  Find<QPushButton>(&sheet, "IDCANCEL")->click();
+  Find<QPushButton>(&sheet, "cancelButton")->click();
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Exit without saving configuration changes?"});
   EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
   EXPECT_EQ(port.messages[0].icon, Icon::Question);
@@ -139,8 +139,8 @@ TEST_F(SheetTest, ApplyReachesOnlyCreatedPagesAndDisablesApplyAgain) {
   EXPECT_TRUE(app::Flags().configApplied);  // the Status page applied
 
   sheet.Tabs()->setCurrentIndex(sheet.Tabs()->count() - 1);
-  Find<QCheckBox>(&sheet, "id115")->click();
-  Find<QPushButton>(&sheet, "IDOK")->click();
+  Find<QCheckBox>(&sheet, "mmsWapDebugCheck")->click();
+  Find<QPushButton>(&sheet, "okButton")->click();
   EXPECT_EQ(sheet.result(), QDialog::Accepted);
   EXPECT_EQ(config::ReadProfileString(config::MmsWapIniPath(), "MMSWAP", "Debug"), "Yes");
   EXPECT_TRUE(app::Flags().restartPending);  // applied with a change while services may run

@@ -38,7 +38,7 @@ class StatusPageContainerTest : public ::testing::Test {
   bool StateBecomes(StatusPage& page, const QString& text) {
     return test::WaitUntil([&] {
       page.Tick();
-      return Find<QLabel>(&page, "id107")->text() == text;
+      return Find<QLabel>(&page, "serviceStateText")->text() == text;
     }, 20s);
   }
 
@@ -49,18 +49,18 @@ class StatusPageContainerTest : public ::testing::Test {
 TEST_F(StatusPageContainerTest, RunAsAServiceStartStopAndRemove) {
   StatusPage page;
   page.Initialise();
-  EXPECT_EQ(Find<QLabel>(&page, "id107")->text(), "Service is NOT Installed");
-  QCheckBox* box = Find<QCheckBox>(&page, "id171");
+  EXPECT_EQ(Find<QLabel>(&page, "serviceStateText")->text(), "Service is NOT Installed");
+  QCheckBox* box = Find<QCheckBox>(&page, "runAsServiceCheck");
   box->click();
   ASSERT_TRUE(StateBecomes(page, "Service is Active"));
   EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
   EXPECT_TRUE(box->isChecked());
-  EXPECT_TRUE(Find<QPushButton>(&page, "id173")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(&page, "id172")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(&page, "stopServiceButton")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "startServiceButton")->isEnabled());
 
-  Find<QPushButton>(&page, "id173")->click();
+  Find<QPushButton>(&page, "stopServiceButton")->click();
   ASSERT_TRUE(StateBecomes(page, "Service is NOT Active"));
-  EXPECT_TRUE(Find<QPushButton>(&page, "id172")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(&page, "startServiceButton")->isEnabled());
 
   port.Script({Answer::Yes});
   box->click();

@@ -61,21 +61,21 @@ TEST_F(StatusPageTest, ShowsQueuesCountersAndServicesNotInstalled) {
 
   StatusPage page;
   page.Initialise();
-  EXPECT_EQ(Find<QLabel>(&page, "id102")->text(), "3");
-  EXPECT_EQ(Find<QLabel>(&page, "id175")->text(), "1");
-  EXPECT_EQ(Find<QLabel>(&page, "id114")->text(), "7");  // SMS Sent, today
-  EXPECT_EQ(Find<QLabel>(&page, "id116")->text(), "7");  // last 30
-  EXPECT_EQ(Find<QLabel>(&page, "id118")->text(), "");   // a zero shows nothing
-  QLabel* state = Find<QLabel>(&page, "id107");
-  QLabel* summary = Find<QLabel>(&page, "id105");
+  EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->text(), "3");
+  EXPECT_EQ(Find<QLabel>(&page, "mmsQueueCount")->text(), "1");
+  EXPECT_EQ(Find<QLabel>(&page, "smsSentTodayCount")->text(), "7");
+  EXPECT_EQ(Find<QLabel>(&page, "smsSentLast30Count")->text(), "7");
+  EXPECT_EQ(Find<QLabel>(&page, "smsReceivedTodayCount")->text(), "");  // a zero shows nothing
+  QLabel* state = Find<QLabel>(&page, "serviceStateText");
+  QLabel* summary = Find<QLabel>(&page, "summaryText");
   EXPECT_EQ(state->text(), "Service is NOT Installed");
   EXPECT_EQ(summary->text(), "Service is NOT active");
   EXPECT_TRUE(Red(state));
   EXPECT_TRUE(Red(summary));
-  EXPECT_FALSE(Find<QCheckBox>(&page, "id171")->isChecked());
-  EXPECT_FALSE(Find<QPushButton>(&page, "id172")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(&page, "id173")->isEnabled());
-  EXPECT_FALSE(Red(Find<QLabel>(&page, "id101")));
+  EXPECT_FALSE(Find<QCheckBox>(&page, "runAsServiceCheck")->isChecked());
+  EXPECT_FALSE(Find<QPushButton>(&page, "startServiceButton")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "stopServiceButton")->isEnabled());
+  EXPECT_FALSE(Red(Find<QLabel>(&page, "smsQueueLabel")));
   EXPECT_TRUE(port.messages.empty());
 }
 
@@ -89,25 +89,25 @@ TEST_F(StatusPageTest, QueueTurnsRedOnlyAboveTheAlertSize) {
     if (*c.alertSize) config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize", c.alertSize);
     StatusPage page;
     page.Initialise();
-    EXPECT_EQ(Red(Find<QLabel>(&page, "id101")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
-    EXPECT_EQ(Red(Find<QLabel>(&page, "id102")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
-    EXPECT_FALSE(Red(Find<QLabel>(&page, "id174")));
+    EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueLabel")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueCount")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_FALSE(Red(Find<QLabel>(&page, "mmsQueueLabel")));
   }
 }
 
 TEST_F(StatusPageTest, QueuesAreCountedAtMostEveryTenSeconds) {
   StatusPage page;
   page.Initialise();
-  EXPECT_EQ(Find<QLabel>(&page, "id102")->text(), "Empty");
+  EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->text(), "Empty");
   Touch("Q/new.REQ");
   page.Tick();
-  EXPECT_EQ(Find<QLabel>(&page, "id102")->text(), "Empty");
+  EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->text(), "Empty");
 }
 
 TEST_F(StatusPageTest, RemovingAskedAndDeclinedKeepsTheBoxAsTheServicesAre) {
   StatusPage page;
   page.Initialise();
-  QCheckBox* box = Find<QCheckBox>(&page, "id171");
+  QCheckBox* box = Find<QCheckBox>(&page, "runAsServiceCheck");
   box->setChecked(true);  // as if the services were installed
   port.Script({Answer::No});
   box->click();           // the user clears it

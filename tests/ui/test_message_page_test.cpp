@@ -32,16 +32,16 @@ class TestMessagePageTest : public ::testing::Test {
     dir = test::FreshTestMessageData();
     page.Initialise();
   }
-  QLineEdit* Phone() { return Find<QLineEdit>(&page, "id102"); }
-  QPushButton* Button(int id) { return Find<QPushButton>(&page, QString("id%1").arg(id)); }
-  QString Label(int id) { return Find<QLabel>(&page, QString("id%1").arg(id))->text(); }
+  QLineEdit* Phone() { return Find<QLineEdit>(&page, "phoneEdit"); }
+  QPushButton* Button(const char* name) { return Find<QPushButton>(&page, name); }
+  QString Label(const char* name) { return Find<QLabel>(&page, name)->text(); }
   // Sends a test SMS with the services running and returns its number.
   unsigned SendSms() {
     page.SetServiceControl(services.Control());
     Phone()->setText("+15551234567");
     page.Tick();
-    EXPECT_TRUE(Button(103)->isEnabled());
-    Button(103)->click();
+    EXPECT_TRUE(Button("sendSmsButton")->isEnabled());
+    Button("sendSmsButton")->click();
     EXPECT_TRUE(page.Session().Sms().pending);
     return page.Session().Sms().number;
   }
@@ -54,21 +54,22 @@ class TestMessagePageTest : public ::testing::Test {
 };
 
 TEST_F(TestMessagePageTest, ControlsAndTheGatewayStopped) {
-  EXPECT_EQ(page.objectName(), "DIALOG_TESTMSG");
-  EXPECT_EQ(Button(103)->text(), "Send Test SMS");
-  EXPECT_EQ(Button(104)->text(), "Send Test MMS");
-  EXPECT_EQ(Button(107)->text(), "Cancel");
-  EXPECT_EQ(Button(108)->text(), "Test Using Web Interface");
-  for (int id : {105, 106, 111, 112}) EXPECT_EQ(Label(id), "") << id;
-  EXPECT_TRUE(Button(107)->isHidden());
+  EXPECT_EQ(page.objectName(), "testMessagePage");
+  EXPECT_EQ(Button("sendSmsButton")->text(), "Send Test SMS");
+  EXPECT_EQ(Button("sendMmsButton")->text(), "Send Test MMS");
+  EXPECT_EQ(Button("cancelTestsButton")->text(), "Cancel");
+  EXPECT_EQ(Button("webInterfaceButton")->text(), "Test Using Web Interface");
+  for (const char* name : {"smsStatusText", "smsDetailText", "mmsStatusText", "mmsDetailText"})
+    EXPECT_EQ(Label(name), "") << name;
+  EXPECT_TRUE(Button("cancelTestsButton")->isHidden());
 
   // Not installed here, so stopped: no field, no web test, no send button, whatever the number.
   Phone()->setText("+15551234567");
   page.Tick();
   EXPECT_FALSE(Phone()->isEnabled());
-  EXPECT_FALSE(Button(108)->isEnabled());
-  EXPECT_FALSE(Button(103)->isEnabled());
-  EXPECT_FALSE(Button(104)->isEnabled());
+  EXPECT_FALSE(Button("webInterfaceButton")->isEnabled());
+  EXPECT_FALSE(Button("sendSmsButton")->isEnabled());
+  EXPECT_FALSE(Button("sendMmsButton")->isEnabled());
   EXPECT_TRUE(port.messages.empty());
 }
 
@@ -76,35 +77,35 @@ TEST_F(TestMessagePageTest, InvalidNumbersDisableBothSendButtons) {
   page.SetServiceControl(services.Control());
   page.Tick();
   EXPECT_TRUE(Phone()->isEnabled());
-  EXPECT_TRUE(Button(108)->isEnabled());
+  EXPECT_TRUE(Button("webInterfaceButton")->isEnabled());
   for (const char* text : {"+", "", "555 1234", "555-1234", "+1 555", "12a"}) {
     Phone()->setText("+15551234567");
-    ASSERT_TRUE(Button(103)->isEnabled());
-    ASSERT_TRUE(Button(104)->isEnabled());
+    ASSERT_TRUE(Button("sendSmsButton")->isEnabled());
+    ASSERT_TRUE(Button("sendMmsButton")->isEnabled());
     Phone()->setText(text);  // at once, as typed
-    EXPECT_FALSE(Button(103)->isEnabled()) << text;
-    EXPECT_FALSE(Button(104)->isEnabled()) << text;
+    EXPECT_FALSE(Button("sendSmsButton")->isEnabled()) << text;
+    EXPECT_FALSE(Button("sendMmsButton")->isEnabled()) << text;
     page.Tick();  // and on the refresh
-    EXPECT_FALSE(Button(103)->isEnabled()) << text;
-    EXPECT_FALSE(Button(104)->isEnabled()) << text;
+    EXPECT_FALSE(Button("sendSmsButton")->isEnabled()) << text;
+    EXPECT_FALSE(Button("sendMmsButton")->isEnabled()) << text;
   }
   // A valid number with the MMSC stopped: typing enables both, the refresh only SMS.
   services.mmscRunning = false;
   Phone()->setText("+15551234567");
-  EXPECT_TRUE(Button(104)->isEnabled());
+  EXPECT_TRUE(Button("sendMmsButton")->isEnabled());
   page.Tick();
-  EXPECT_TRUE(Button(103)->isEnabled());
-  EXPECT_FALSE(Button(104)->isEnabled());
+  EXPECT_TRUE(Button("sendSmsButton")->isEnabled());
+  EXPECT_FALSE(Button("sendMmsButton")->isEnabled());
 }
 
 TEST_F(TestMessagePageTest, SentSmsShowsTheLastLogLineOfTheTest) {
   unsigned n = SendSms();
   const std::string request = test::SmsRequestPath(n);
   EXPECT_EQ(test::ReadFile(request), "[SMS]\r\nPhoneNumber=+15551234567\r\nData=VykSMS Test Message\r\n");
-  EXPECT_EQ(Label(105), "Status:  Waiting");
-  EXPECT_FALSE(Button(103)->isEnabled());
+  EXPECT_EQ(Label("smsStatusText"), "Status:  Waiting");
+  EXPECT_FALSE(Button("sendSmsButton")->isEnabled());
   EXPECT_FALSE(Phone()->isEnabled());
-  EXPECT_FALSE(Button(107)->isHidden());
+  EXPECT_FALSE(Button("cancelTestsButton")->isHidden());
   EXPECT_EQ(services.installs + services.starts, 0);  // running already
 
   // The gateway tries twice, then sends it.
@@ -113,15 +114,15 @@ TEST_F(TestMessagePageTest, SentSmsShowsTheLastLogLineOfTheTest) {
   test::LogSms(n, "OK");
   fs::remove(request);
   page.Tick();
-  EXPECT_EQ(Label(105), "Status:  OK -- Message Sent");
-  EXPECT_EQ(Label(106), "");
+  EXPECT_EQ(Label("smsStatusText"), "Status:  OK -- Message Sent");
+  EXPECT_EQ(Label("smsDetailText"), "");
   // The controls are set before the queue is looked at: they follow on the next refresh.
-  EXPECT_FALSE(Button(107)->isHidden());
+  EXPECT_FALSE(Button("cancelTestsButton")->isHidden());
   page.Tick();
-  EXPECT_TRUE(Button(107)->isHidden());
+  EXPECT_TRUE(Button("cancelTestsButton")->isHidden());
   EXPECT_TRUE(Phone()->isEnabled());
-  EXPECT_TRUE(Button(103)->isEnabled());
-  EXPECT_EQ(Label(105), "Status:  OK -- Message Sent");
+  EXPECT_TRUE(Button("sendSmsButton")->isEnabled());
+  EXPECT_EQ(Label("smsStatusText"), "Status:  OK -- Message Sent");
   EXPECT_TRUE(port.messages.empty());
 }
 
@@ -129,13 +130,13 @@ TEST_F(TestMessagePageTest, ALogLineWrittenAfterTheFileWentIsStillShown) {
   unsigned n = SendSms();
   fs::remove(test::SmsRequestPath(n));
   page.Tick();
-  EXPECT_EQ(Label(105), "");  // gone from the queue, not logged yet
+  EXPECT_EQ(Label("smsStatusText"), "");  // gone from the queue, not logged yet
   page.Tick();
-  EXPECT_EQ(Label(105), "");
+  EXPECT_EQ(Label("smsStatusText"), "");
   test::LogSms(n, "Failed +CMS ERROR: 38");
   page.Tick();
-  EXPECT_EQ(Label(105), "Status:  ERROR");
-  EXPECT_EQ(Label(106), "Failed +CMS ERROR: 38");
+  EXPECT_EQ(Label("smsStatusText"), "Status:  ERROR");
+  EXPECT_EQ(Label("smsDetailText"), "Failed +CMS ERROR: 38");
 }
 
 // The gateway holds the request: the first delete fails; the services are stopped (not
@@ -157,7 +158,7 @@ TEST_F(TestMessagePageTest, CancelDeletesAHeldRequestAfterStoppingTheServices) {
   };
   port.Script({Answer::No, Answer::No});
   auto begun = std::chrono::steady_clock::now();
-  Button(107)->click();
+  Button("cancelTestsButton")->click();
   EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1));
   ASSERT_EQ(port.messages.size(), 4u);
   EXPECT_NE(port.messages[0].text.find("Do you wish to continue?"), std::string::npos);
@@ -171,19 +172,19 @@ TEST_F(TestMessagePageTest, CancelDeletesAHeldRequestAfterStoppingTheServices) {
   // The refresh after Cancel sees it gone.
   EXPECT_FALSE(page.Session().Sms().pending);
   EXPECT_TRUE(page.Session().Sms().done);
-  EXPECT_EQ(Label(105), "");
+  EXPECT_EQ(Label("smsStatusText"), "");
   page.Tick();
-  EXPECT_TRUE(Button(107)->isHidden());
+  EXPECT_TRUE(Button("cancelTestsButton")->isHidden());
 }
 
 TEST_F(TestMessagePageTest, CancelOfAFreeRequestLeavesTheServicesAlone) {
   unsigned n = SendSms();
-  Button(107)->click();
+  Button("cancelTestsButton")->click();
   EXPECT_FALSE(fs::exists(test::SmsRequestPath(n)));
   EXPECT_EQ(services.stops + services.starts, 0);
   EXPECT_FALSE(page.Session().Sms().pending);
   page.Tick();
-  EXPECT_TRUE(Button(107)->isHidden());
+  EXPECT_TRUE(Button("cancelTestsButton")->isHidden());
 }
 
 TEST_F(TestMessagePageTest, MmsNeedsTheTemplateBesideTheConsole) {
@@ -192,20 +193,20 @@ TEST_F(TestMessagePageTest, MmsNeedsTheTemplateBesideTheConsole) {
   page.SetServiceControl(services.Control());
   Phone()->setText("+15551234567");
   page.Tick();
-  Button(104)->click();
+  Button("sendMmsButton")->click();
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0].title, "Error locating MMS message template file");
   EXPECT_EQ(port.messages[0].text, templatePath);
   EXPECT_FALSE(page.Session().Mms().pending);
-  EXPECT_EQ(Label(111), "");
+  EXPECT_EQ(Label("mmsStatusText"), "");
 
   test::WriteFile(templatePath, "template bytes");
-  Button(104)->click();
+  Button("sendMmsButton")->click();
   unsigned n = page.Session().Mms().number;
   EXPECT_EQ(test::ReadFile(test::MmsMessagePath(n)), "template bytes");
-  EXPECT_EQ(Label(111), "Status:  Waiting");
-  EXPECT_FALSE(Button(104)->isEnabled());
-  EXPECT_TRUE(Button(103)->isEnabled());  // the SMS test is its own
+  EXPECT_EQ(Label("mmsStatusText"), "Status:  Waiting");
+  EXPECT_FALSE(Button("sendMmsButton")->isEnabled());
+  EXPECT_TRUE(Button("sendSmsButton")->isEnabled());  // the SMS test is its own
   fs::remove(templatePath);
 }
 
@@ -213,7 +214,7 @@ TEST_F(TestMessagePageTest, WebInterfaceOpensInTheBrowser) {
   test::WriteFile(dir + "SMSGW.INI", "[SMSGW]\r\nWebPort=0\r\nIPAddress=10.0.0.5\r\n");
   page.SetServiceControl(services.Control());
   services.gatewayRunning = false;  // the button starts it first
-  Button(108)->click();             // disabled while stopped: nothing
+  Button("webInterfaceButton")->click();  // disabled while stopped: nothing
   EXPECT_TRUE(port.openedPaths.empty());
   page.TestWebInterface();
   EXPECT_EQ(services.starts, 1);
@@ -224,24 +225,24 @@ TEST_F(TestMessagePageTest, MainSheetTabAndWizardStep) {
   auto sheet = MainSheetPages();
   auto tab = std::find_if(sheet.begin(), sheet.end(), [](auto& e) { return std::string(e.title) == "Test Message"; });
   ASSERT_NE(tab, sheet.end());
-  EXPECT_STREQ(tab->templateName, "DIALOG_TESTMSG");
-  EXPECT_STREQ(std::next(tab)->templateName, "DIALOG_DEBUGLOGS");
+  EXPECT_STREQ(tab->name, "testMessagePage");
+  EXPECT_STREQ(std::next(tab)->name, "debugLogsPage");
   auto wizard = WizardPages();
-  EXPECT_STREQ(wizard.back().templateName, "DIALOG_TESTMSG");
+  EXPECT_STREQ(wizard.back().name, "testMessageStep");
   EXPECT_STREQ(wizard.back().title, "VykSMS Lite Setup Wizard:  Send Test Message");
 }
 
 TEST_F(TestMessagePageTest, WizardFinishesOnlyAfterATestHasLeftTheQueue) {
   SetupWizard wizard(WizardPages(), QString());
-  int id = wizard.PageId("DIALOG_TESTMSG");
+  int id = wizard.PageId("testMessageStep");
   ASSERT_GE(id, 0);
   auto* hosted = static_cast<HostedWizardPage*>(wizard.page(id));
   auto* testPage = static_cast<TestMessagePage*>(hosted->Page());
   testPage->SetServiceControl(services.Control());
-  wizard.setStartId(wizard.PageId("DIALOG_WIZCOMPLETE"));
+  wizard.setStartId(wizard.PageId("configurationCompleteStep"));
   wizard.show();
   test::ProcessEvents();
-  Find<QRadioButton>(wizard.currentPage(), "id103")->click();  // Yes, send a test message
+  Find<QRadioButton>(wizard.currentPage(), "yesRadio")->click();  // Yes, send a test message
   wizard.next();
   test::ProcessEvents();
   ASSERT_EQ(wizard.currentId(), id);
@@ -252,9 +253,9 @@ TEST_F(TestMessagePageTest, WizardFinishesOnlyAfterATestHasLeftTheQueue) {
   EXPECT_FALSE(usable(QWizard::FinishButton));  // no test yet
   EXPECT_TRUE(usable(QWizard::BackButton));
 
-  Find<QLineEdit>(testPage, "id102")->setText("+15551234567");
+  Find<QLineEdit>(testPage, "phoneEdit")->setText("+15551234567");
   testPage->Tick();
-  Find<QPushButton>(testPage, "id103")->click();
+  Find<QPushButton>(testPage, "sendSmsButton")->click();
   unsigned n = testPage->Session().Sms().number;
   testPage->Tick();
   EXPECT_FALSE(usable(QWizard::FinishButton));  // pending

@@ -69,12 +69,12 @@ class TwoWayPageTest : public ::testing::Test {
   // One editor run: fills the fields and presses OK.
   static test::ModalScript::Handler Editor(const char* prefix, const char* command, bool response) {
     return [=](QDialog* d) {
-      EXPECT_EQ(d->objectName(), "DIALOG_2WAYCOMMAND");
+      EXPECT_EQ(d->objectName(), "commandEditorDialog");
       EXPECT_EQ(d->windowTitle(), "2-Way SMS Command");
-      Find<QLineEdit>(d, "prefix")->setText(prefix);
-      Find<QLineEdit>(d, "command")->setText(command);
-      Find<QCheckBox>(d, "response")->setChecked(response);
-      Find<QPushButton>(d, "IDOK")->click();
+      Find<QLineEdit>(d, "prefixEdit")->setText(prefix);
+      Find<QLineEdit>(d, "commandEdit")->setText(command);
+      Find<QCheckBox>(d, "returnsResponseCheck")->setChecked(response);
+      Find<QPushButton>(d, "okButton")->click();
     };
   }
 
@@ -88,14 +88,14 @@ TEST_F(TwoWayPageTest, LoadsOldEntriesAndRewritesTheKeysWithoutTouchingKeysPastA
   TwoWayPage page;
   page.Initialise();
   // RouteLocal names a listed user: the route radio and the SMS box are checked.
-  EXPECT_TRUE(Find<QCheckBox>(&page, "receiveSms")->isChecked());
-  EXPECT_TRUE(Find<QRadioButton>(&page, "routeLocal")->isChecked());
-  auto* users = Find<QComboBox>(&page, "userList");
+  EXPECT_TRUE(Find<QCheckBox>(&page, "processSmsCheck")->isChecked());
+  EXPECT_TRUE(Find<QRadioButton>(&page, "routeLocalRadio")->isChecked());
+  auto* users = Find<QComboBox>(&page, "localUserCombo");
   EXPECT_EQ(Items(users), (QStringList{"", "bob", "carol"}));
   EXPECT_EQ(users->currentText(), "bob");
-  EXPECT_TRUE(Find<QCheckBox>(&page, "receiveMms")->isChecked());
-  EXPECT_EQ(Find<QComboBox>(&page, "charset")->currentText(), "utf-8");
-  EXPECT_EQ(Find<QComboBox>(&page, "charset")->itemText(0), "(default)");
+  EXPECT_TRUE(Find<QCheckBox>(&page, "processMmsCheck")->isChecked());
+  EXPECT_EQ(Find<QComboBox>(&page, "charsetCombo")->currentText(), "utf-8");
+  EXPECT_EQ(Find<QComboBox>(&page, "charsetCombo")->itemText(0), "(default)");
 
   ASSERT_EQ(page.Commands().Size(), 2);
   EXPECT_EQ(page.Commands().At(0), "ECHO\trun.exe\tYes");
@@ -118,21 +118,21 @@ TEST_F(TwoWayPageTest, WithSmsOffReceiveMmsIsWrittenNoAndControlsFollowTheBoxes)
   config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMS", "Yes");
   TwoWayPage page;
   page.Initialise();
-  auto* sms = Find<QCheckBox>(&page, "receiveSms");
-  auto* mms = Find<QCheckBox>(&page, "receiveMms");
-  EXPECT_TRUE(Find<QRadioButton>(&page, "useCommands")->isChecked());
-  EXPECT_TRUE(Find<QRadioButton>(&page, "mmsIn")->isChecked());
+  auto* sms = Find<QCheckBox>(&page, "processSmsCheck");
+  auto* mms = Find<QCheckBox>(&page, "processMmsCheck");
+  EXPECT_TRUE(Find<QRadioButton>(&page, "useCommandsRadio")->isChecked());
+  EXPECT_TRUE(Find<QRadioButton>(&page, "mmsInRadio")->isChecked());
   EXPECT_TRUE(mms->isChecked());
   EXPECT_TRUE(Find<QTableView>(&page, "commandTable")->isEnabled());
-  EXPECT_FALSE(Find<QComboBox>(&page, "userList")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(&page, "configure")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(&page, "viewSms")->isEnabled());  // no list window opener set
+  EXPECT_FALSE(Find<QComboBox>(&page, "localUserCombo")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "configureMm7Button")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "viewSmsInButton")->isEnabled());  // no list window opener set
 
   sms->click();
   EXPECT_FALSE(mms->isEnabled());
   EXPECT_TRUE(mms->isChecked());
-  EXPECT_FALSE(Find<QRadioButton>(&page, "mmsIn")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(&page, "add")->isEnabled());
+  EXPECT_FALSE(Find<QRadioButton>(&page, "mmsInRadio")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "addCommandButton")->isEnabled());
   ASSERT_TRUE(page.KillActive());
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(Gateway("ReceiveSMS"), "No");
@@ -140,7 +140,7 @@ TEST_F(TwoWayPageTest, WithSmsOffReceiveMmsIsWrittenNoAndControlsFollowTheBoxes)
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D", "RouteLocal"), "");
 
   // "(default)" removes the character set key.
-  Find<QComboBox>(&page, "charset")->setCurrentIndex(0);
+  Find<QComboBox>(&page, "charsetCombo")->setCurrentIndex(0);
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMSCharset", "absent"), "absent");
 }
@@ -149,16 +149,16 @@ TEST_F(TwoWayPageTest, LeavingIsRefusedWithoutALocalUserOrWithoutMm7Settings) {
   config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMS", "Yes");
   TwoWayPage page;
   page.Initialise();
-  Find<QComboBox>(&page, "userList")->setCurrentIndex(0);
+  Find<QComboBox>(&page, "localUserCombo")->setCurrentIndex(0);
   EXPECT_FALSE(page.KillActive());
   EXPECT_EQ(port.Texts(), std::vector<std::string>{"Please select a local user account to receive messages"});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
 
-  Find<QRadioButton>(&page, "useCommands")->click();
-  Find<QRadioButton>(&page, "mm7Route")->click();
-  EXPECT_TRUE(Find<QCheckBox>(&page, "receiveMms")->isChecked());
-  EXPECT_TRUE(Find<QRadioButton>(&page, "mm7Route")->isChecked());
-  EXPECT_TRUE(Find<QPushButton>(&page, "configure")->isEnabled());
+  Find<QRadioButton>(&page, "useCommandsRadio")->click();
+  Find<QRadioButton>(&page, "mm7RouteRadio")->click();
+  EXPECT_TRUE(Find<QCheckBox>(&page, "processMmsCheck")->isChecked());
+  EXPECT_TRUE(Find<QRadioButton>(&page, "mm7RouteRadio")->isChecked());
+  EXPECT_TRUE(Find<QPushButton>(&page, "configureMm7Button")->isEnabled());
   EXPECT_FALSE(page.KillActive());
   EXPECT_EQ(port.Texts().back(), "MM7 Settings must be configured");
 
@@ -176,7 +176,7 @@ TEST_F(TwoWayPageTest, UserListOffersSmppUsersAndIsToppedUpWhenShownAgain) {
   AddUser("Dave", true);
   AddUser("aaron", false);
   page.SetActive();
-  auto* users = Find<QComboBox>(&page, "userList");
+  auto* users = Find<QComboBox>(&page, "localUserCombo");
   EXPECT_EQ(Items(users), (QStringList{"", "bob", "carol", "Dave"}));
   EXPECT_EQ(users->currentText(), "bob");
   SMSDeleteUser(handle_, "carol");
@@ -190,25 +190,25 @@ TEST_F(TwoWayPageTest, EmptyPrefixIsStoredAsStarAndASecondOneAsksToReplace) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then(Editor("", "http://first/@@SMS@@", false));
-  Find<QPushButton>(&page, "add")->click();
+  Find<QPushButton>(&page, "addCommandButton")->click();
   ASSERT_EQ(page.Commands().Entries(), std::vector<std::string>{"*\thttp://first/@@SMS@@\tNo"});
 
   // No: the editor comes back with the entry just made; Cancel ends without a change.
   modals.Then(Editor("", "http://second", true));
   modals.Then([](QDialog* d) {
-    EXPECT_EQ(Find<QLineEdit>(d, "prefix")->text(), "*");
-    EXPECT_EQ(Find<QLineEdit>(d, "command")->text(), "http://second");
+    EXPECT_EQ(Find<QLineEdit>(d, "prefixEdit")->text(), "*");
+    EXPECT_EQ(Find<QLineEdit>(d, "commandEdit")->text(), "http://second");
     d->reject();
   });
   port.Script({Answer::No});
-  Find<QPushButton>(&page, "add")->click();
+  Find<QPushButton>(&page, "addCommandButton")->click();
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Replace existing defintion for command prefix '*'?"});
   EXPECT_EQ(port.messages[0].icon, Icon::Question);
   EXPECT_EQ(page.Commands().Entries(), std::vector<std::string>{"*\thttp://first/@@SMS@@\tNo"});
 
   modals.Then(Editor("", "http://second", true));
   port.Script({Answer::Yes});
-  Find<QPushButton>(&page, "add")->click();
+  Find<QPushButton>(&page, "addCommandButton")->click();
   EXPECT_EQ(page.Commands().Entries(), std::vector<std::string>{"*\thttp://second\tYes"});
   EXPECT_TRUE(modals.Done());
 }
@@ -224,14 +224,14 @@ TEST_F(TwoWayPageTest, EditingOntoAnotherPrefixLeavesOneEntryAndRemoveSelectsThe
   test::ModalScript modals;
   modals.Then(Editor("a", "http://c2", true));
   port.Script({Answer::Yes});
-  Find<QPushButton>(&page, "edit")->click();
+  Find<QPushButton>(&page, "editCommandButton")->click();
   EXPECT_EQ(page.Commands().Entries(), (std::vector<std::string>{"a\thttp://c2\tYes", "B\thttp://b\tYes"}));
   EXPECT_EQ(page.SelectedCommand(), 0);
 
-  Find<QPushButton>(&page, "remove")->click();
+  Find<QPushButton>(&page, "removeCommandButton")->click();
   EXPECT_EQ(page.Commands().Entries(), std::vector<std::string>{"B\thttp://b\tYes"});
   EXPECT_EQ(page.SelectedCommand(), 0);
-  Find<QPushButton>(&page, "remove")->click();
+  Find<QPushButton>(&page, "removeCommandButton")->click();
   EXPECT_EQ(page.Commands().Size(), 0);
   EXPECT_EQ(page.SelectedCommand(), -1);
 }
@@ -242,8 +242,8 @@ TEST_F(TwoWayPageTest, EditorShowsItsMessagesInOrderAndStaysOpen) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
-    auto* command = Find<QLineEdit>(d, "command");
-    auto* ok = Find<QPushButton>(d, "IDOK");
+    auto* command = Find<QLineEdit>(d, "commandEdit");
+    auto* ok = Find<QPushButton>(d, "okButton");
     for (const char* text : {"", "MAILTO:x@@SMS@@", "http://x", "/no/such/program @@SMS@@"}) {
       command->setText(text);
       ok->click();
@@ -251,7 +251,7 @@ TEST_F(TwoWayPageTest, EditorShowsItsMessagesInOrderAndStaysOpen) {
     }
     d->reject();
   });
-  Find<QPushButton>(&page, "add")->click();
+  Find<QPushButton>(&page, "addCommandButton")->click();
   std::vector<std::string> texts = port.Texts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], "Field is required!");
@@ -268,8 +268,8 @@ TEST_F(TwoWayPageTest, ViewButtonsOpenTheReceivedListsOnceAnOpenerIsSet) {
   TwoWayPage::SetListOpener([&](store::ListKind kind, QWidget*) { opened.push_back(kind); });
   TwoWayPage page;
   page.Initialise();
-  Find<QPushButton>(&page, "viewSms")->click();
-  Find<QPushButton>(&page, "viewMms")->click();
+  Find<QPushButton>(&page, "viewSmsInButton")->click();
+  Find<QPushButton>(&page, "viewMmsInButton")->click();
   EXPECT_EQ(opened, (std::vector<store::ListKind>{store::ListKind::ReceivedSms, store::ListKind::ReceivedMms}));
 }
 

@@ -85,7 +85,7 @@ class UsersPageTest : public ::testing::Test {
     QLineEdit* e = Find<QLineEdit>(d, name);
     e->setText(text);
   }
-  static void Ok(QDialog* d) { Find<QPushButton>(d, "IDOK")->click(); }
+  static void Ok(QDialog* d) { Find<QPushButton>(d, "okButton")->click(); }
 
   std::string dir_;
   std::uint32_t handle_ = 0;
@@ -135,25 +135,25 @@ TEST_F(UsersPageTest, AddWritesTheRecordTheRoutingKeyAndTheMmscAccount) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
-    EXPECT_EQ(d->objectName(), "DIALOG_USERINFO");
+    EXPECT_EQ(d->objectName(), "userEditorDialog");
     EXPECT_EQ(d->windowTitle(), "Edit User");
-    EXPECT_EQ(Find<QLineEdit>(d, "password")->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(Find<QCheckBox>(d, "route")->isEnabled());  // SMPP login off
-    Type(d, "userName", "alice");
-    Type(d, "password", "pw1");
-    Type(d, "fullName", "Alice Able");
-    Find<QComboBox>(d, "webMenu")->setCurrentIndex(1);
-    Find<QCheckBox>(d, "smppLogin")->click();
-    EXPECT_TRUE(Find<QCheckBox>(d, "route")->isEnabled());
-    EXPECT_FALSE(Find<QLineEdit>(d, "addresses")->isEnabled());
-    Find<QCheckBox>(d, "route")->click();
-    EXPECT_TRUE(Find<QLineEdit>(d, "addresses")->isEnabled());
-    Type(d, "addresses", "+15559999");
-    Find<QCheckBox>(d, "mm7Login")->click();
-    Type(d, "allowedAddresses", "10.0.0.1");
+    EXPECT_EQ(Find<QLineEdit>(d, "passwordEdit")->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(Find<QCheckBox>(d, "smppRouteCheck")->isEnabled());  // SMPP login off
+    Type(d, "userNameEdit", "alice");
+    Type(d, "passwordEdit", "pw1");
+    Type(d, "fullNameEdit", "Alice Able");
+    Find<QComboBox>(d, "webMenuCombo")->setCurrentIndex(1);
+    Find<QCheckBox>(d, "smppLoginCheck")->click();
+    EXPECT_TRUE(Find<QCheckBox>(d, "smppRouteCheck")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>(d, "addressesEdit")->isEnabled());
+    Find<QCheckBox>(d, "smppRouteCheck")->click();
+    EXPECT_TRUE(Find<QLineEdit>(d, "addressesEdit")->isEnabled());
+    Type(d, "addressesEdit", "+15559999");
+    Find<QCheckBox>(d, "mm7LoginCheck")->click();
+    Type(d, "allowedAddressesEdit", "10.0.0.1");
     Ok(d);
   });
-  Find<QPushButton>(&page, "add")->click();
+  Find<QPushButton>(&page, "addUserButton")->click();
   EXPECT_TRUE(modals.Done());
   EXPECT_TRUE(port.messages.empty());
   ASSERT_EQ(page.List()->model()->rowCount(), 2);
@@ -182,20 +182,20 @@ TEST_F(UsersPageTest, EditorRefusesAnEmptyNameAndANameInUseAndStaysOpen) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then([&](QDialog* d) {
-    Type(d, "userName", "");
+    Type(d, "userNameEdit", "");
     Ok(d);
     EXPECT_TRUE(d->isVisible());
-    Type(d, "userName", "CAROL");
+    Type(d, "userNameEdit", "CAROL");
     Ok(d);
     EXPECT_TRUE(d->isVisible());
-    Type(d, "userName", "..");
+    Type(d, "userNameEdit", "..");
     Ok(d);
     EXPECT_TRUE(d->isVisible());
     // A name that cannot be a routing key keeps its routing from being lost.
-    Type(d, "userName", "a=b");
-    Find<QCheckBox>(d, "smppLogin")->setChecked(true);
-    Find<QCheckBox>(d, "route")->setChecked(true);
-    Type(d, "addresses", "+1555");
+    Type(d, "userNameEdit", "a=b");
+    Find<QCheckBox>(d, "smppLoginCheck")->setChecked(true);
+    Find<QCheckBox>(d, "smppRouteCheck")->setChecked(true);
+    Type(d, "addressesEdit", "+1555");
     Ok(d);
     EXPECT_TRUE(d->isVisible());
     d->reject();
@@ -220,10 +220,10 @@ TEST_F(UsersPageTest, RenameMovesDirectoryAndRoutingKey) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
-    EXPECT_TRUE(Find<QCheckBox>(d, "mm7Login")->isChecked());
-    EXPECT_TRUE(Find<QCheckBox>(d, "route")->isChecked());
-    EXPECT_EQ(Find<QLineEdit>(d, "addresses")->text(), "+15550001,+15550002");
-    Type(d, "userName", "robert");
+    EXPECT_TRUE(Find<QCheckBox>(d, "mm7LoginCheck")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(d, "smppRouteCheck")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>(d, "addressesEdit")->text(), "+15550001,+15550002");
+    Type(d, "userNameEdit", "robert");
     Ok(d);
   });
   QTableView* list = page.List();
@@ -252,10 +252,10 @@ TEST_F(UsersPageTest, RenameOntoAnExistingDirectoryKeepsBoth) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
-    Type(d, "userName", "robert");
+    Type(d, "userNameEdit", "robert");
     Ok(d);
   });
-  Find<QPushButton>(&page, "edit")->click();
+  Find<QPushButton>(&page, "editUserButton")->click();
   UserRecord r{};
   EXPECT_TRUE(Get("robert", r));
   EXPECT_FALSE(Get("bob", r));
@@ -273,10 +273,10 @@ TEST_F(UsersPageTest, CaseOnlyRenameReplacesTheRecordInPlace) {
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
-    Type(d, "userName", "Carol");
+    Type(d, "userNameEdit", "Carol");
     Ok(d);
   });
-  Find<QPushButton>(&page, "edit")->click();
+  Find<QPushButton>(&page, "editUserButton")->click();
   EXPECT_EQ(Count(), 1);
   UserRecord r{};
   ASSERT_TRUE(SMSGetUserRecord(handle_, 0, &r));
@@ -293,10 +293,10 @@ TEST_F(UsersPageTest, WebMenuBeyondTheListOpensUnselectedAndStoresTheFirstOption
     page.Initialise();
     test::ModalScript modals;
     modals.Then([](QDialog* d) {
-      EXPECT_EQ(Find<QComboBox>(d, "webMenu")->currentIndex(), -1);
+      EXPECT_EQ(Find<QComboBox>(d, "webMenuCombo")->currentIndex(), -1);
       Ok(d);
     });
-    Find<QPushButton>(&page, "edit")->click();
+    Find<QPushButton>(&page, "editUserButton")->click();
     UserRecord r{};
     ASSERT_TRUE(Get("bob", r));
     EXPECT_EQ(r.WebMenuOption, 0xB0) << int(option);
@@ -310,24 +310,24 @@ TEST_F(UsersPageTest, ClearingSmppLoginRemovesTheRoutingKeyEvenWithRouteChecked)
   page.Initialise();
   test::ModalScript modals;
   modals.Then([](QDialog* d) {
-    auto* route = Find<QCheckBox>(d, "route");
+    auto* route = Find<QCheckBox>(d, "smppRouteCheck");
     EXPECT_TRUE(route->isChecked());
-    Find<QCheckBox>(d, "smppLogin")->click();
+    Find<QCheckBox>(d, "smppLoginCheck")->click();
     EXPECT_FALSE(route->isEnabled());
     EXPECT_TRUE(route->isChecked());  // keeps its check
     Ok(d);
   });
-  Find<QPushButton>(&page, "edit")->click();
+  Find<QPushButton>(&page, "editUserButton")->click();
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "bob"), "");
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "dave"), "+15550004");
 
   // An empty address text with the route box checked removes the key as well.
   page.List()->selectRow(1);
   modals.Then([](QDialog* d) {
-    Type(d, "addresses", "");
+    Type(d, "addressesEdit", "");
     Ok(d);
   });
-  Find<QPushButton>(&page, "edit")->click();
+  Find<QPushButton>(&page, "editUserButton")->click();
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "dave"), "");
 }
 
@@ -365,7 +365,7 @@ TEST_F(UsersPageTest, DeletingThreeUsersAsksOnceAndRemovesEachWithItsDirectoryAn
   config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "WebAuth", "Yes");
   port.Script({Answer::Yes});
   list->selectRow(0);
-  Find<QPushButton>(&page, "delete")->click();
+  Find<QPushButton>(&page, "deleteUserButton")->click();
   EXPECT_EQ(port.Texts().back(), "Delete User?");
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(Ini(), test::ReadFile(kData + "users_deleted.expected.ini"));
@@ -377,13 +377,13 @@ TEST_F(UsersPageTest, WebLoginSwitchIsAnEditAndApplyWritesIt) {
   QTabWidget* tabs = sheet.Tabs();
   for (int i = 0; i < tabs->count(); ++i)
     if (tabs->tabText(i) == "Users") tabs->setCurrentIndex(i);
-  auto* page = qobject_cast<UsersPage*>(sheet.Page("DIALOG_SMSUSERS"));
+  auto* page = qobject_cast<UsersPage*>(sheet.Page("usersPage"));
   ASSERT_NE(page, nullptr);
-  QCheckBox* webAuth = Find<QCheckBox>(page, "webAuth");
+  QCheckBox* webAuth = Find<QCheckBox>(page, "webAuthCheck");
   EXPECT_FALSE(webAuth->isChecked());
   webAuth->click();
   EXPECT_TRUE(app::Flags().configChanged);
-  EXPECT_TRUE(Find<QPushButton>(&sheet, "ID_APPLY_NOW")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(&sheet, "applyButton")->isEnabled());
   ASSERT_TRUE(sheet.ApplyNow());
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "SMSGW", "WebAuth"), "Yes");
   EXPECT_TRUE(app::Flags().restartPending);

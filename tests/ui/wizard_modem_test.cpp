@@ -74,17 +74,17 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   SetupWizard wizard(WizardPages(), QString());
   wizard.show();
   test::ProcessEvents();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZADDMODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "selectModemStep");
   EXPECT_EQ(wizard.currentPage()->title(), "VykSMS Lite Setup Wizard:  Select Modem");
   auto* select = static_cast<AddModemWizardPage*>(wizard.currentPage());
-  EXPECT_FALSE(Find<QPushButton>(select, "id106")->isVisible());  // Test and Add Modem
-  EXPECT_FALSE(Find<QPushButton>(select, "id2")->isVisible());    // Cancel
-  QComboBox* list = Find<QComboBox>(select, "id102");
+  EXPECT_FALSE(Find<QPushButton>(select, "testModemButton")->isVisible());  // Test and Add Modem
+  EXPECT_FALSE(Find<QPushButton>(select, "cancelAddModemButton")->isVisible());
+  QComboBox* list = Find<QComboBox>(select, "modemCombo");
   EXPECT_EQ(list->count(), 0);
   list->setEditText(QString::fromStdString(sim.device()));
 
   wizard.next();  // runs the modem test
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
   ASSERT_FALSE(port.Texts().empty());
   EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
   QString transcript = select->LastTranscript();
@@ -97,20 +97,20 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   // Modem Settings: the tested modem is shown; without MMS, Next applies and goes on.
   auto* modemPage = wizard.currentPage()->findChild<ModemPage*>();
   ASSERT_NE(modemPage, nullptr);
-  EXPECT_EQ(Find<QLineEdit>(modemPage, "id102")->text(), QString::fromStdString(sim.device()));
-  Find<QLineEdit>(modemPage, "id104")->setText("4321");
+  EXPECT_EQ(Find<QLineEdit>(modemPage, "modemEdit")->text(), QString::fromStdString(sim.device()));
+  Find<QLineEdit>(modemPage, "pinEdit")->setText("4321");
   std::size_t before = port.messages.size();
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_SERVER");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep");
   EXPECT_EQ(port.messages.size(), before);
 
   // Server Settings: Next saves the ports and installs the services, whatever the result.
-  Find<QCheckBox>(wizard.currentPage(), "id110")->click();
-  Find<QLineEdit>(wizard.currentPage(), "id118")->setText("2775");
+  Find<QCheckBox>(wizard.currentPage(), "enableSmppCheck")->click();
+  Find<QLineEdit>(wizard.currentPage(), "smppPortEdit")->setText("2775");
   port.Script({Answer::No});  // no service manager here: the elevation offer is declined
   before = port.messages.size();
   wizard.next();
-  EXPECT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZCOMPLETE");
+  EXPECT_EQ(wizard.currentPage()->objectName(), "configurationCompleteStep");
   std::vector<std::string> texts = port.Texts();
   ASSERT_EQ(texts.size(), before + 2);  // the install was tried: the offer, then the refusal
   EXPECT_EQ(texts[before].rfind("Administrator rights are required", 0), 0u);
@@ -128,19 +128,19 @@ TEST_F(WizardModemTest, BackToAnotherModemShowsItOnTheSettingsStep) {
   SetupWizard wizard(WizardPages(), QString());
   wizard.show();
   test::ProcessEvents();
-  QComboBox* list = Find<QComboBox>(wizard.currentPage(), "id102");
+  QComboBox* list = Find<QComboBox>(wizard.currentPage(), "modemCombo");
   list->setEditText(QString::fromStdString(first.device()));
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
   wizard.back();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_WIZADDMODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "selectModemStep");
   EXPECT_EQ(list->currentText(), QString::fromStdString(first.device()));  // the configured one
   list->setEditText(QString::fromStdString(second.device()));
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
   auto* modemPage = wizard.currentPage()->findChild<ModemPage*>();
   ASSERT_NE(modemPage, nullptr);
-  EXPECT_EQ(Find<QLineEdit>(modemPage, "id102")->text(), QString::fromStdString(second.device()));
+  EXPECT_EQ(Find<QLineEdit>(modemPage, "modemEdit")->text(), QString::fromStdString(second.device()));
   EXPECT_EQ(pages::CurrentModemName(), second.device());
 }
 
@@ -150,8 +150,8 @@ TEST_F(WizardModemTest, AFailedTestStaysAndShowsTheErrorMeaning) {
   wizard.show();
   test::ProcessEvents();
   auto* select = static_cast<AddModemWizardPage*>(wizard.currentPage());
-  Find<QComboBox>(select, "id102")->setEditText(QString::fromStdString(sim.device()));
-  Find<QLineEdit>(select, "id104")->setText("9999");
+  Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
+  Find<QLineEdit>(select, "modemPinEdit")->setText("9999");
   wizard.next();
   EXPECT_EQ(wizard.currentPage(), select);
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), "");
@@ -168,12 +168,12 @@ TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
   wizard.show();
   test::ProcessEvents();
   QWizardPage* select = wizard.currentPage();
-  Find<QComboBox>(select, "id102")->setEditText(QString::fromStdString(sim.device()));
+  Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
   bool clicked = false;
   QTimer::singleShot(300, [&clicked] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "DIALOG_MODEMTEST" && w->isVisible())
-        if (auto* cancel = w->findChild<QPushButton*>("IDCANCEL")) {
+      if (w->objectName() == "modemTestDialog" && w->isVisible())
+        if (auto* cancel = w->findChild<QPushButton*>("cancelButton")) {
           cancel->click();
           clicked = true;
         }
@@ -194,11 +194,11 @@ TEST_F(WizardModemTest, AListedNameIsTestedThroughItsLinkAndStoredAsListed) {
   SetupWizard wizard(WizardPages(), QString());
   wizard.show();
   test::ProcessEvents();
-  QComboBox* list = Find<QComboBox>(wizard.currentPage(), "id102");
+  QComboBox* list = Find<QComboBox>(wizard.currentPage(), "modemCombo");
   ASSERT_EQ(list->count(), 1);
   EXPECT_EQ(list->currentText(), QString::fromStdString(name));  // the first entry
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
   EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), name);
 }
@@ -208,13 +208,13 @@ TEST_F(WizardModemTest, ListedNamesAndTheNotListedText) {
   ASSERT_EQ(::symlink("/dev/null", (modems.path() + "usb-Another_Modem-if00").c_str()), 0);
   test::WriteFile(dir + "SMSGW.INI", "[SMSGW]\r\nModem1=usb-Vendor_GSM_Modem-if00\r\n");
   AddModemDialog dialog;
-  QComboBox* list = Find<QComboBox>(&dialog, "id102");
+  QComboBox* list = Find<QComboBox>(&dialog, "modemCombo");
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->currentText(), "usb-Vendor_GSM_Modem-if00");  // the configured one
-  EXPECT_EQ(Find<QPushButton>(&dialog, "id106")->text(), "Test and Select Modem");
-  EXPECT_EQ(Find<QLineEdit>(&dialog, "id104")->maxLength(), 19);
+  EXPECT_EQ(Find<QPushButton>(&dialog, "testModemButton")->text(), "Test and Select Modem");
+  EXPECT_EQ(Find<QLineEdit>(&dialog, "modemPinEdit")->maxLength(), 19);
 
-  Find<QPushButton>(&dialog, "id107")->click();
+  Find<QPushButton>(&dialog, "notListedButton")->click();
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0].icon, Icon::None);
   EXPECT_NE(port.messages[0].text.find("/dev/serial/by-id/"), std::string::npos);
@@ -234,8 +234,8 @@ TEST_F(WizardModemTest, ModemInUseByTheServiceIsNotTested) {
   WapLinkDouble_SetAllocateResult(0);
   modem::test::SimModem sim;
   AddModemDialog dialog;
-  Find<QComboBox>(&dialog, "id102")->setEditText(QString::fromStdString(sim.device()));
-  Find<QPushButton>(&dialog, "id106")->click();
+  Find<QComboBox>(&dialog, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
+  Find<QPushButton>(&dialog, "testModemButton")->click();
   ASSERT_EQ(port.Texts(), std::vector<std::string>{
                               "Modem is in use by the VykSMS service.\r\n\r\nPlease try again later."});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
@@ -244,8 +244,8 @@ TEST_F(WizardModemTest, ModemInUseByTheServiceIsNotTested) {
 
   // Given up by the service: tested, released, and handed back with its PIN.
   WapLinkDouble_SetAllocateResult(7);
-  Find<QLineEdit>(&dialog, "id104")->setText("0000");
-  Find<QPushButton>(&dialog, "id106")->click();
+  Find<QLineEdit>(&dialog, "modemPinEdit")->setText("0000");
+  Find<QPushButton>(&dialog, "testModemButton")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Selection(), sim.device() + "\tPIN=0000");
   EXPECT_EQ(WapLinkDouble_Calls("ModemRelease"), 1);

@@ -42,10 +42,10 @@ void ModemDemo() {
   config::WriteProfileString(ini, section, "ReceiveMMS", "Yes");
 }
 
-QWidget* WizardAt(const char* templateName) {
+QWidget* WizardAt(const char* name) {
   ModemDemo();
   auto* w = new ui::SetupWizard(ui::WizardPages(), QString());
-  w->setStartId(w->PageId(templateName));
+  w->setStartId(w->PageId(name));
   return w;
 }
 
@@ -69,9 +69,9 @@ void Feed(ui::ModemTestDialog* d) {
 
 std::vector<Shot> ModemShots() {
   return {
-      {"wizard-select-modem", [] { return WizardAt("DIALOG_WIZADDMODEM"); }, nullptr},
-      {"wizard-modem-settings", [] { return WizardAt("DIALOG_MODEM"); }, nullptr},
-      {"wizard-server-settings", [] { return WizardAt("DIALOG_SERVER"); }, nullptr},
+      {"wizard-select-modem", [] { return WizardAt("selectModemStep"); }, nullptr},
+      {"wizard-modem-settings", [] { return WizardAt("modemSettingsStep"); }, nullptr},
+      {"wizard-server-settings", [] { return WizardAt("serverSettingsStep"); }, nullptr},
       {"add-modem-dialog",
        [] {
          ModemDemo();

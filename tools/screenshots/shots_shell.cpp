@@ -63,12 +63,12 @@ std::vector<Shot> ShellShots() {
       {"wizard-configuration-complete",
        [] {
          auto* w = new ui::SetupWizard(ui::WizardPages(), QString());
-         w->setStartId(w->PageId("DIALOG_WIZCOMPLETE"));
+         w->setStartId(w->PageId("configurationCompleteStep"));
          return w;
        },
        [](QWidget* w) {
          auto* wizard = static_cast<QWizard*>(w);
-         if (auto* yes = wizard->currentPage()->findChild<QRadioButton*>("id103")) yes->setChecked(true);
+         if (auto* yes = wizard->currentPage()->findChild<QRadioButton*>("yesRadio")) yes->setChecked(true);
        }},
       {"main-sheet-status", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
        ShowTab("Status")},

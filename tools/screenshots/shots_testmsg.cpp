@@ -34,7 +34,7 @@ pages::ServiceControl DemoServicesRunning() {
 
 void SendAndDeliverSms(ui::TestMessagePage* page) {
   page->SetServiceControl(DemoServicesRunning());
-  page->findChild<QLineEdit*>("id102")->setText("+15551234567");
+  page->findChild<QLineEdit*>("phoneEdit")->setText("+15551234567");
   page->Tick();
   page->SendSms();
   unsigned number = page->Session().Sms().number;
@@ -58,7 +58,7 @@ std::vector<Shot> TestMessageShots() {
          auto* sheet = static_cast<ui::MainSheet*>(w);
          for (int i = 0; i < sheet->Tabs()->count(); ++i)
            if (sheet->Tabs()->tabText(i) == "Test Message") sheet->Tabs()->setCurrentIndex(i);
-         if (auto* page = static_cast<ui::TestMessagePage*>(sheet->Page("DIALOG_TESTMSG")))
+         if (auto* page = static_cast<ui::TestMessagePage*>(sheet->Page("testMessagePage")))
            SendAndDeliverSms(page);
        }},
   };

@@ -1,0 +1,39 @@
+// Controls made in one expression together with their object name. Every widget, page and
+// dialog carries a name in lowerCamelCase that says what it is ("apnEdit", "sendMmsCheck",
+// "applyButton", "modemPage"), unique within its window; tests and the screenshot program
+// find controls by these names, never by position.
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace vyk::ui {
+
+// Gives `widget` its object name and hands it back.
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+// A label showing `text`.
+QLabel* Label(QWidget* parent, const QString& text, const char* name);
+
+// A push button.
+QPushButton* Button(QWidget* parent, const QString& text, const char* name);
+
+// A push button that never becomes the default one when it takes the focus, as the buttons
+// on pages and the side buttons of dialogs are: Enter stays with the window's default button.
+QPushButton* PageButton(QWidget* parent, const QString& text, const char* name);
+
+// Names the labels a form layout made for its rows, each given by the row's field.
+void NameFormLabels(QFormLayout* form, std::initializer_list<std::pair<QWidget*, const char*>> labels);
+
+}  // namespace vyk::ui
