@@ -88,7 +88,9 @@ void PrintUsage() {
       "The data directory is /var/lib/vyksms/ unless --data-dir or VYKSMS_DATA_DIR names\n"
       "another; its path must leave room for its file names (at most %zu bytes).\n"
       "The services are those of the system's manager unless --user-services is given;\n"
-      "without a user manager (no login session with systemd) that option says so and ends.\n",
+      "without a user manager (no login session with systemd) that option says so and ends.\n"
+      "Under pkexec only what the windows ask is accepted (one operation, with --data-dir and\n"
+      "--relay-messages); anything else is refused before any file is touched.\n",
       kPathBuffer - 1 - kLongestDataFileName);
 }
 
