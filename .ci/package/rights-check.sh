@@ -96,8 +96,11 @@ if grep -q 'org.freedesktop.policykit.exec.allow_gui' /tmp/pkaction.txt; then
 fi
 [ "$(grep -c 'implicit \(any\|inactive\|active\): *auth_admin_keep$' /tmp/pkaction.txt)" = 3 ] \
   || fail "not auth_admin_keep for any, inactive and active"
-echo "as root: pkexec /usr/lib/vyksms/vyksms-console --version"
-pkexec /usr/lib/vyksms/vyksms-console --version
+echo "as root: pkexec /usr/lib/vyksms/vyksms-console --version (runs, and is refused by the"
+echo "elevated copy: exit 2, it takes only what the windows ask)"
+rc=0
+pkexec /usr/lib/vyksms/vyksms-console --version || rc=$?
+[ "$rc" = 2 ] || fail "pkexec vyksms-console --version exited $rc, expected 2"
 echo "as $user: pkcheck (exit 2: an administrator must authenticate, no agent here; the"
 echo "authorization is kept after the challenge)"
 rc=0
