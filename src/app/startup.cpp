@@ -107,13 +107,14 @@ std::string DataDirectoryProblem() {
   return buf + d;
 }
 
-std::optional<int> ApplyStartupOptions(std::vector<std::string>& args) {
+std::optional<int> ApplyStartupOptions(std::vector<std::string>& args, StartupOptions* applied) {
   StartupOptions options;
   std::string error;
   if (!TakeStartupOptions(args, options, error)) {
     std::fprintf(stderr, "vyksms-console: %s\nTry 'vyksms-console --help'.\n", error.c_str());
     return 2;
   }
+  if (applied) *applied = options;
   // The directory library reads VYKSMS_DATA_DIR once, at its first use, which comes after
   // this; programs this run starts (the elevated copy included) see it too.
   if (!options.dataDirectory.empty()) ::setenv("VYKSMS_DATA_DIR", options.dataDirectory.c_str(), 1);

@@ -48,7 +48,9 @@ std::string DataDirectoryProblem();
 // Returns an exit code, after one line on standard error, when the run cannot go on: 2 for
 // a --data-dir without its directory, 1 for a data directory whose paths would not fit,
 // 1 for --user-services when the user's manager does not answer.
-std::optional<int> ApplyStartupOptions(std::vector<std::string>& args);
+// The options taken are handed back in `applied` when given.
+std::optional<int> ApplyStartupOptions(std::vector<std::string>& args,
+                                       StartupOptions* applied = nullptr);
 
 struct StartupState {
   std::string gatewayIni;     // program-data directory + SMSGW.INI

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -18,9 +16,8 @@
 #include "interaction/interaction.h"
 #include "modem/clock.h"
 #include "modem/discovery.h"
+#include "process/process.h"
 #include "service/admin.h"
-
-extern char** environ;
 
 namespace vyk::modem {
 
@@ -50,26 +47,25 @@ std::string OwnExecutable() {
 enum class InstanceRun { NotStarted, Ended, Cancelled };
 
 // Starts the test instance and waits for it up to two minutes (a refused elevation ends
-// it at once). A cancel asks the instance to end and stops waiting for it.
+// it at once). A cancel asks the instance to end and stops waiting for it. An instance
+// still running when the wait ends is left to finish and reaped in the background.
 InstanceRun RunTestInstance(const CancelToken* cancel) {
   const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
-  std::vector<std::string> command = GprsTestCommand(OwnExecutable(), administrator);
-  std::vector<char*> argv;
-  for (std::string& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return InstanceRun::NotStarted;
+  process::Options options;
+  // The elevated instance relays its boxes (its only one, the reboot question, is answered
+  // No there); what counts is the Result it writes, so its relay lines are not shown.
+  if (!administrator) options.output = process::Stream::Null;
+  process::Child instance = process::Child::Start(GprsTestCommand(OwnExecutable(), administrator), options);
+  if (!instance.Started()) return InstanceRun::NotStarted;
   Clock& clock = ModemClock();
   const std::int64_t deadline = clock.NowMs() + kGprsInstanceWaitMs;
   for (;;) {
-    int status = 0;
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return InstanceRun::Ended;
+    if (instance.WaitFor(std::chrono::milliseconds(0))) return InstanceRun::Ended;
     if (cancel && cancel->Cancelled()) {
       // An elevated instance may not take the signal; it is not waited for either way.
-      ::kill(pid, SIGTERM);
-      for (int i = 0; i < 10 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(20000);
+      instance.Signal(SIGTERM);
+      for (int i = 0; i < 10 && !instance.WaitFor(std::chrono::milliseconds(20)); ++i) {
+      }
       return InstanceRun::Cancelled;
     }
     if (clock.NowMs() >= deadline) return InstanceRun::Ended;  // left to finish on its own
@@ -77,16 +73,7 @@ InstanceRun RunTestInstance(const CancelToken* cancel) {
   }
 }
 
-bool DefaultReboot() {
-  const char* argv[] = {"systemctl", "reboot", nullptr};
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool DefaultReboot() { return process::Run({"systemctl", "reboot"}).exitCode == 0; }
 
 // Result holds line breaks ("Connection Failed", then the error line). A value of the
 // configuration file cannot, so they are written as "\\r" and "\\n" (and a backslash as
@@ -150,11 +137,13 @@ bool CheckWapGatewayAddress(std::string& address) {
 }
 
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator) {
-  // The test instance works on this run's data directory and modem names: pkexec clears the
-  // environment, so the directory goes as an argument.
-  std::vector<std::string> command;
-  if (!administrator) command = {"pkexec", executable, "--data-dir", companion::ProgramDataDirectory()};
-  else command = {executable};
+  // pkexec clears the environment: the elevated instance is given this run's data directory
+  // as an argument, relays its boxes instead of asking on a terminal, and takes nothing else
+  // (it refuses any other option). An instance run directly works on this run's modem names.
+  if (!administrator)
+    return {"pkexec", executable, "--data-dir", companion::ProgramDataDirectory(), "--relay-messages",
+            "/MODEMTEST"};
+  std::vector<std::string> command = {executable};
   if (ModemDirectory() != kSerialByIdDirectory) {
     command.push_back("--modem-dir");
     command.push_back(ModemDirectory());

@@ -364,12 +364,19 @@ bool ModemPage::KillActive() {
     NoModemChosen();
     return false;
   }
+  if (!PinAccepted()) return false;
   return AskUntestedMms();
 }
 
+bool ModemPage::PinAccepted() {
+  if (pages::CheckModemPin(pin_->text().toStdString())) return true;
+  pin_->setFocus();
+  return false;
+}
+
 bool ModemPage::Apply() {
-  // The question comes before anything is marked applied: Cancel saves nothing.
-  if (!AskUntestedMms()) return false;
+  // The questions come before anything is marked applied: Cancel saves nothing.
+  if (!PinAccepted() || !AskUntestedMms()) return false;
   app::AppliedSettingsPage();
   pages::ModemSettings s = Settings();
   if (s.modem.empty()) return true;

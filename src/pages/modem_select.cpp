@@ -83,6 +83,7 @@ void ModemTestDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std::string& pin,
                              QString* transcript) {
+  if (!pages::CheckModemPin(pin)) return false;  // no PIN: the modem never sees it
   modem::CancelToken cancel;
   ModemTestDialog* dialog = nullptr;
   modem::TestOutcome outcome = modem::TestOutcome::Failed;
