@@ -226,7 +226,7 @@ TEST_F(ModemPageTest, APinThatIsNoPinIsNeverSaved) {
   test::WriteFile(dir + "SMSGW.INI", planted);
   MainSheet sheet(MainSheetPages(), QString());
   ModemPage& page = OpenModemPage(sheet);
-  QLineEdit* pin = Find<QLineEdit>(&page, "id104");
+  QLineEdit* pin = Find<QLineEdit>(&page, "pinEdit");
   EXPECT_EQ(pin->text().toStdString(), "1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
   // As read from the file, then as typed.
   for (const char* typed : {"", "12;4"}) {

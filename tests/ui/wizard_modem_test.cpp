@@ -171,8 +171,8 @@ TEST_F(WizardModemTest, APinThatIsNoPinIsRefusedBeforeTheModemHearsIt) {
   wizard.show();
   test::ProcessEvents();
   auto* select = static_cast<AddModemWizardPage*>(wizard.currentPage());
-  Find<QComboBox>(select, "id102")->setEditText(QString::fromStdString(sim.device()));
-  Find<QLineEdit>(select, "id104")->setText("1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
+  Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
+  Find<QLineEdit>(select, "modemPinEdit")->setText("1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
   wizard.next();
   EXPECT_EQ(wizard.currentPage(), select);
   EXPECT_EQ(port.Texts(), std::vector<std::string>{modem::kPinRefused});
@@ -181,9 +181,9 @@ TEST_F(WizardModemTest, APinThatIsNoPinIsRefusedBeforeTheModemHearsIt) {
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), "");
 
   // The right PIN then goes through, and only the transcript's stars show it.
-  Find<QLineEdit>(select, "id104")->setText("1234");
+  Find<QLineEdit>(select, "modemPinEdit")->setText("1234");
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "DIALOG_MODEM");
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
   EXPECT_TRUE(select->LastTranscript().contains("> AT+CPIN=\"****\"")) << select->LastTranscript().toStdString();
   EXPECT_FALSE(select->LastTranscript().contains("\"1234\"")) << select->LastTranscript().toStdString();
 }
