@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/safe_files.h"
+
 namespace vyk::config {
 
 namespace {
@@ -124,13 +126,14 @@ void ApplySharedAccess(const std::string& path, bool directory) {
 }
 
 int OpenShared(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  if (fd >= 0) {
-    ApplySharedAccess(fd, false);
-    return fd;
-  }
-  if (errno != EEXIST) return -1;
-  return ::open(path.c_str(), (flags & ~O_CREAT) | O_CLOEXEC);
+  std::string name;
+  int dir = OpenParentDirectory(path, name);
+  if (dir < 0) return -1;
+  int fd = OpenSharedAt(dir, name, flags, path);
+  const int code = errno;
+  ::close(dir);
+  errno = code;
+  return fd;
 }
 
 bool CreateSharedDirectory(const std::string& path) {
@@ -150,11 +153,18 @@ bool CreateSharedDirectory(const std::string& path) {
 }
 
 bool CreateSharedFileIfMissing(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  if (fd < 0) return errno == EEXIST;
-  ApplySharedAccess(fd, false);
-  ::close(fd);
-  return true;
+  std::string name;
+  int dir = OpenParentDirectory(path, name);
+  if (dir < 0) return false;
+  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    kFileMode);
+  const bool exists = fd >= 0 || errno == EEXIST;
+  if (fd >= 0) {
+    ApplySharedAccess(fd, false);
+    ::close(fd);
+  }
+  ::close(dir);
+  return exists;
 }
 
 void RemoveTree(const std::string& path) {
@@ -168,7 +178,10 @@ void RemoveTree(const std::string& path) {
     ::unlink(p.c_str());
     return;
   }
-  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW));
+  // Below the data directory no component is followed, the top included.
+  int fd = AnchoredDataDirectory().empty() || (p + '/').rfind(AnchoredDataDirectory(), 0) != 0
+               ? ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW))
+               : OpenDirectory(p);
   if (fd < 0) return;  // not a directory: nothing to do
   struct stat top {}, root {};
   if (::fstat(fd, &top) != 0 || (::stat("/", &root) == 0 && top.st_dev == root.st_dev &&
