@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "pages/debug_logs.h"
 
@@ -58,7 +59,8 @@ bool DebugLogsPage::Apply() {
   for (std::size_t i = 0; i < on.size(); ++i) on[i] = boxes_[i]->isChecked();
   if (pages::WriteDebugLogs(on)) return true;
   // A failed write is not taken for a saved setting.
-  ShowError("The debug log settings could not be saved: a configuration file is not writable.");
+  ShowError("The debug log settings could not be saved: " +
+            config::WriteProblemOr("a configuration file is not writable."));
   return false;
 }
 

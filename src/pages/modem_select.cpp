@@ -14,6 +14,7 @@
 #include <QWizard>
 
 #include "companion/link_bindings.h"
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/qt_interaction.h"
@@ -304,7 +305,8 @@ bool AddModemWizardPage::validatePage() {
   std::string pin = picker_->Pin();
   if (!TestModemWithTranscript(this, name, pin, &transcript_)) return false;
   if (!pages::WriteSelectedModem(name, pin)) {
-    ShowError("The modem could not be saved: the configuration file is not writable.");
+    ShowError("The modem could not be saved: " +
+              config::WriteProblemOr("the configuration file is not writable."));
     return false;
   }
   return true;
