@@ -39,9 +39,10 @@ inline constexpr std::size_t kReceiptMessageId = 150;
 }  // namespace sms_capacity
 
 // The largest SMS message file or MMS header file read: every field at its capacity, with
-// its key name and line end, fits several times over. A longer file is no message the
-// services wrote and is left out rather than read.
-inline constexpr std::size_t kMessageFileCap = 64 * 1024;
+// its key name and line end, fits many times over, and so do comments and keys of other
+// versions of the services. A longer file is no message the services wrote and is left out
+// rather than read.
+inline constexpr std::size_t kMessageFileCap = 256 * 1024;
 static_assert(kMessageFileCap >= 4 * (sms_capacity::kPhoneNumber + sms_capacity::kSender +
                                       sms_capacity::kData + sms_capacity::kUdh +
                                       sms_capacity::kSubmittedBy + sms_capacity::kSubmitUser +
