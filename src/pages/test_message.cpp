@@ -185,7 +185,7 @@ bool AnyExists(const std::vector<std::string>& files) {
 }
 
 void RemoveAll(const std::vector<std::string>& files) {
-  for (const std::string& f : files) ::unlink(f.c_str());
+  for (const std::string& f : files) config::RemoveFile(f);
 }
 
 }  // namespace
