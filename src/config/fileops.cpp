@@ -190,7 +190,15 @@ void RemoveTree(const std::string& path) {
     return;
   }
   RemoveEntries(fd);
-  ::rmdir(p.c_str());
+  // The directory itself, from the directory that holds it (reached as its files were).
+  std::string name;
+  int parent = OpenParentDirectory(p, name);
+  if (parent >= 0) {
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    ::close(parent);
+  } else {
+    ::rmdir(p.c_str());  // the data directory itself: its parent is no one else's
+  }
 }
 
 }  // namespace vyk::config

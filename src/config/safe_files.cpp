@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -194,7 +193,7 @@ thread_local std::string t_writeProblem;
 
 bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& error) {
   std::string dir = WithSlash(path);
-  if (dir.front() != '/') {
+  if (path.empty() || dir.front() != '/') {
     error = "the data directory " + path + " is not a full path";
     return false;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/atomic_file.h"
+#include "config/fileops.h"
 #include "config/profile.h"
 #include "support/temp_dir.h"
 
@@ -167,6 +168,8 @@ TEST(SafeFiles, BelowTheAnchorNoComponentIsALinkAndNothingLeavesIt) {
   EXPECT_FALSE(ReadFileBounded(data + "Q/../../elsewhere/SMSGW.INI", 1024, out, &e));
   EXPECT_EQ(e.code, EXDEV);
   EXPECT_FALSE(WriteProfileString(data + "via/SMSGW.INI", "SMSGW", "Modem1", "changed"));
+  EXPECT_FALSE(RemoveFile(data + "via/SMSGW.INI"));
+  RemoveTree(data + "via/");  // a tree named through the link: not removed
   EXPECT_EQ(ReadFile(dir / "elsewhere/SMSGW.INI"), "[SMSGW]\nModem1=elsewhere\n");
   EXPECT_FALSE(Exists(dir / "elsewhere/.SMSGW.INI.lock"));
 
