@@ -139,15 +139,26 @@ int OpenShared(const std::string& path, int flags) {
 bool CreateSharedDirectory(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (::mkdir(p.c_str(), kDirectoryMode) == 0) {
-    // By path, not through a descriptor: under a strict umask the new directory may not be
-    // readable by its creator until its mode is set.
+  std::string name;
+  int parent = OpenParentDirectory(p, name);
+  if (parent >= 0 && ::mkdirat(parent, name.c_str(), kDirectoryMode) == 0) {
+    // Group and mode go to the new entry itself, never through a link another member may
+    // have put in its place meanwhile. Under a strict umask the new directory may not be
+    // readable by its creator until its mode is set, so by name when it cannot be opened.
     gid_t gid = SharedGroup();
-    if (gid != kNoGroup && ::lchown(p.c_str(), static_cast<uid_t>(-1), gid) != 0) {
-      // not a member of the group: keep ours
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      ApplySharedAccess(fd, true);
+      ::close(fd);
+    } else {
+      if (gid != kNoGroup &&
+          ::fchownat(parent, name.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // not a member of the group: keep ours
+      }
+      ::fchmodat(parent, name.c_str(), kDirectoryMode, AT_SYMLINK_NOFOLLOW);
     }
-    ::chmod(p.c_str(), kDirectoryMode);
   }
+  if (parent >= 0) ::close(parent);
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
