@@ -9,9 +9,11 @@
 #include <cstdio>
 
 #include "companion/directories.h"
+#include "config/atomic_file.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "interaction/interaction.h"
 #include "modem/clock.h"
@@ -102,9 +104,14 @@ std::string DecodeResult(const std::string& text) {
   return out;
 }
 
+// Writes Result; when it cannot be written (a lock held too long, a file refused), the
+// reason is shown instead, so that it reaches the user who asked for the test.
 bool WriteResult(const std::string& text) {
-  return config::WriteProfileString(config::ModemTestIniPath(), kSection, "Result",
-                                    EncodeResult(Cut(text, kResultCapacity)));
+  const std::string ini = config::ModemTestIniPath();
+  if (config::WriteProfileString(ini, kSection, "Result", EncodeResult(Cut(text, kResultCapacity))))
+    return true;
+  ShowError(config::WriteProblemOr(ini + " cannot be written"));
+  return false;
 }
 
 }  // namespace
@@ -185,17 +192,23 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     return TestOutcome::Failed;
   }
 
+  // The file is made anew: whatever stood at its name (an old file, or anything planted
+  // there) is replaced, then the settings go in with one write.
   const std::string ini = config::ModemTestIniPath();
-  int fd = config::OpenShared(ini, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
-  if (fd >= 0) ::close(fd);
-  config::WriteProfileString(ini, kSection, "WAPGatewayIP", wap);
-  config::WriteProfileString(ini, kSection, "APN", apn);
-  config::WriteProfileString(ini, kSection, "APNLogin", login);
-  config::WriteProfileString(ini, kSection, "APNPass", password);
-  config::WriteProfileString(ini, kSection, "ModemName", Cut(input.modemName, kValueCapacity));
+  {
+    config::FileWriteLock lock(ini);
+    if (lock.Held()) config::ReplaceFileContent(ini, "");
+  }
+  std::vector<config::ProfileEdit> settings = {
+      {kSection, "WAPGatewayIP", wap},
+      {kSection, "APN", apn},
+      {kSection, "APNLogin", login},
+      {kSection, "APNPass", password},
+      {kSection, "ModemName", Cut(input.modemName, kValueCapacity)},
+  };
   if (!input.standardConnection)
-    config::WriteProfileString(ini, kSection, "DialUpProfile",
-                               Cut(input.dialUpProfile, kValueCapacity));
+    settings.push_back({kSection, "DialUpProfile", Cut(input.dialUpProfile, kValueCapacity)});
+  config::WriteProfileStrings(ini, settings);
 
   const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
   bool go = administrator || !service::IsVistaOrLater();
@@ -239,7 +252,7 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     }
     if (ShowOwned(result, Icon::Error, Buttons::RetryCancel) != Answer::Retry) break;
   }
-  ::unlink(ini.c_str());
+  config::RemoveFile(ini);
   return outcome;
 }
 
@@ -247,6 +260,17 @@ bool RunGprsTest() { return RunGprsTest(companion::BindWapLink()); }
 
 bool RunGprsTest(const companion::WapLink* link) {
   const std::string ini = config::ModemTestIniPath();
+  // A file that the file layer refuses (a link, a FIFO, a file with other links, one too
+  // large) is neither read nor written: the refusal is all the user gets.
+  {
+    std::string text;
+    config::FileError error;
+    if (!config::ReadFileBounded(ini, config::kIniFileCap, text, &error) && error.code != ENOENT &&
+        !error.text.empty()) {
+      ShowError(error.text);
+      return false;
+    }
+  }
   auto read = [&](const char* key) {
     return config::ReadProfileString(ini, kSection, key, "", kValueCapacity);
   };

@@ -198,7 +198,7 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
     if (lock < 0) return fail("Cannot open " + dir + ": " + std::strerror(errno));
     while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
     }
-    const std::string target = config::WriteTarget(rule.file);
+    const std::string& target = rule.file;  // a link there is replaced, not written through
     std::string content;
     std::string readError;
     bool ok = ReadWhole(target, content, &readError);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "companion/link_bindings.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
@@ -381,7 +382,8 @@ bool ModemPage::Apply() {
   pages::ModemSettings s = Settings();
   if (s.modem.empty()) return true;
   if (!pages::WriteModemSettings(s)) {
-    ShowError("The modem settings could not be saved: a configuration file is not writable.");
+    ShowError("The modem settings could not be saved: " +
+              config::WriteProblemOr("a configuration file is not writable."));
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include <QWizard>
 
 #include "companion/link_bindings.h"
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
@@ -292,7 +293,8 @@ bool AddModemWizardPage::validatePage() {
   std::string pin = picker_->Pin();
   if (!TestModemWithTranscript(this, name, pin, &transcript_)) return false;
   if (!pages::WriteSelectedModem(name, pin)) {
-    ShowError("The modem could not be saved: the configuration file is not writable.");
+    ShowError("The modem could not be saved: " +
+              config::WriteProblemOr("the configuration file is not writable."));
     return false;
   }
   return true;

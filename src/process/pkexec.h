@@ -6,9 +6,7 @@
 
 namespace vyk::process {
 
-inline bool RunningUnderPkexec() {
-  const char* uid = std::getenv("PKEXEC_UID");
-  return uid != nullptr && *uid != '\0';
-}
+// Set but empty counts too: when in doubt, the strict rules hold.
+inline bool RunningUnderPkexec() { return std::getenv("PKEXEC_UID") != nullptr; }
 
 }  // namespace vyk::process

@@ -298,6 +298,17 @@ TEST_F(ConsoleProgram, UnderPkexecOnlyWhatTheWindowsAskRuns) {
   }
   EXPECT_TRUE(fs::is_empty(data_.path())) << "a refused copy touched the data directory";
 
+  // Past the door, the elevated copy takes only a data directory that exists and that root
+  // owns (config/safe_files.h); as another user the copy refuses it in one line.
+  fs::create_directory(data);
+  fs::permissions(data, fs::perms(02770));
+  if (::geteuid() != 0) {
+    ProgramRun r = RunProgram(console_, {"--data-dir", data, "--relay-messages", "/MODEMTEST"},
+                              data_.path(), pkexec);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(data), std::string::npos) << r.err;
+    GTEST_SKIP() << "the accepted runs need a root-owned data directory (run as root)";
+  }
   // Accepted: the command's boxes come back as relay lines (a device that does not exist
   // is refused by the command itself, after the door) ...
   ProgramRun rule = RunProgram(
