@@ -19,7 +19,6 @@
 #include "modem/clock.h"
 #include "modem/discovery.h"
 #include "process/process.h"
-#include "service/admin.h"
 
 namespace vyk::modem {
 
@@ -51,8 +50,15 @@ enum class InstanceRun { NotStarted, Ended, Cancelled };
 // Starts the test instance and waits for it up to two minutes (a refused elevation ends
 // it at once). A cancel asks the instance to end and stops waiting for it. An instance
 // still running when the wait ends is left to finish and reaped in the background.
-InstanceRun RunTestInstance(const CancelToken* cancel) {
-  const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
+// Whether this process may start the test instance itself: the test seam, else what the
+// page says of its rights, else root.
+bool HasAdministratorRights(const GprsTestHooks& hooks) {
+  if (g_isAdministrator) return g_isAdministrator();
+  if (hooks.isAdministrator) return hooks.isAdministrator();
+  return ::geteuid() == 0;
+}
+
+InstanceRun RunTestInstance(const CancelToken* cancel, bool administrator) {
   process::Options options;
   // The elevated instance relays its boxes (its only one, the reboot question, is answered
   // No there); what counts is the Result it writes, so its relay lines are not shown.
@@ -210,8 +216,8 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     settings.push_back({kSection, "DialUpProfile", Cut(input.dialUpProfile, kValueCapacity)});
   config::WriteProfileStrings(ini, settings);
 
-  const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
-  bool go = administrator || !service::IsVistaOrLater();
+  const bool administrator = HasAdministratorRights(hooks);
+  bool go = administrator;
   if (!go) {
     Message q;
     q.text =
@@ -236,7 +242,7 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     config::WriteProfileString(ini, kSection, "Result", std::nullopt);
     Ui().BeginWaitCursor();
     Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
-    const InstanceRun run = RunTestInstance(hooks.cancel);
+    const InstanceRun run = RunTestInstance(hooks.cancel, administrator);
     Ui().CloseWaitDialog();
     Ui().EndWaitCursor();
     if (run == InstanceRun::Cancelled) {

@@ -34,6 +34,9 @@ struct GprsTestHooks {
   // When given, Cancel() on it from any thread stops the wait for the test instance within
   // about a second (the instance is asked to end), removes MODEMTEST.INI and shows nothing.
   const CancelToken* cancel = nullptr;
+  // Whether the Console has the rights to start the test instance without elevation (the
+  // service layer's administrator test); empty: only root has them.
+  std::function<bool()> isAdministrator;
 };
 
 // The page's "Test Connection" action. Passed when the test instance reported success (the

@@ -8,6 +8,7 @@
 #include "modem/mm_ignore_rule.h"
 #include "modem/modem_test.h"
 #include "modem/sim_pin.h"
+#include "service/admin.h"
 #include "service/services.h"
 
 namespace vyk::pages {
@@ -91,7 +92,9 @@ bool OfferModemManagerRule(const std::string& modemName, const LongRunner& runLo
 }
 
 bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks) {
-  return modem::StartGprsTest(input, hooks) == modem::TestOutcome::Passed;
+  modem::GprsTestHooks withRights = hooks;
+  if (!withRights.isAdministrator) withRights.isAdministrator = [] { return service::IsAdministrator(); };
+  return modem::StartGprsTest(input, withRights) == modem::TestOutcome::Passed;
 }
 
 namespace {

@@ -413,7 +413,8 @@ bool ModemPage::WizardNext() {
 }
 
 void ModemPage::Tick() {
-  if (app::ServerPageRestartTick(service::QueryServiceStates()))
+  const service::ServiceStates states = service::QueryServiceStates();
+  if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
     RunLong([] { service::RestartServices(0); });
 }
 

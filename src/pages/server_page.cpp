@@ -125,7 +125,7 @@ void ServerPage::Tick() {
   pages::ServerStateTexts texts = pages::ServerStateFor(states);
   SetTextIfChanged(status_, texts.status);
   if (button_->text().compare(texts.button, Qt::CaseInsensitive) != 0) button_->setText(texts.button);
-  if (app::ServerPageRestartTick(states))
+  if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
     RunLong([] { service::RestartServices(0); });
 }
 

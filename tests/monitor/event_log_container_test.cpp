@@ -15,7 +15,7 @@
 
 #include "config/fileops.h"
 #include "monitor/event_log.h"
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 #include "support/temp_dir.h"
 
 namespace vyk::monitor {

@@ -21,7 +21,7 @@
 #include "monitor/modem_errors.h"
 #include "pty_modem_double.h"
 #include "../modem/sim_modem.h"
-#include "../monitor/simulator_process.h"
+#include "support/simulator_process.h"
 #include "store/message_file.h"
 #include "support/temp_dir.h"
 
