@@ -21,6 +21,7 @@
 
 #include "config/profile.h"
 #include "config/profile_text.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 
 namespace {
@@ -44,7 +45,7 @@ const std::string& FilePath() {
 
 std::string Content() {
   std::string text;
-  if (!pt::ReadWholeFile(FilePath(), text)) __builtin_trap();
+  if (!vyk::config::ReadFileBounded(FilePath(), vyk::config::kIniFileCap, text)) __builtin_trap();
   return text;
 }
 
