@@ -50,6 +50,15 @@ int CharsetIndex(std::string_view name) {
   return 0;
 }
 
+CharsetChoice CharsetChoiceFor(std::string_view stored) {
+  CharsetChoice choice{CharacterSets(), CharsetIndex(stored)};
+  if (choice.selected == 0 && !stored.empty() && !config::EqualNoCase(stored, kDefaultCharset)) {
+    choice.names.emplace_back(stored);
+    choice.selected = static_cast<int>(choice.names.size()) - 1;
+  }
+  return choice;
+}
+
 std::optional<std::vector<std::string>> ReadSmppUsers() {
   std::uint32_t handle = 0;
   if (!SMSOpenUserFile(&handle, VYK_GENERIC_READ)) return std::nullopt;

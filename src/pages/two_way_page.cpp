@@ -179,7 +179,11 @@ void TwoWayPage::Initialise() {
   }
   if (!routeLocal_->isChecked()) useCommands_->setChecked(true);
   if (!mm7_->isChecked()) mmsIn_->setChecked(true);
-  charset_->setCurrentIndex(pages::CharsetIndex(s.charset));
+  // A stored name the list does not know is shown, and kept, as it stands.
+  pages::CharsetChoice charsets = pages::CharsetChoiceFor(s.charset);
+  for (std::size_t i = static_cast<std::size_t>(charset_->count()); i < charsets.names.size(); ++i)
+    charset_->addItem(QString::fromStdString(charsets.names[i]));
+  charset_->setCurrentIndex(charsets.selected);
   table_.Clear();
   for (std::string& entry : s.commands) table_.Insert(std::move(entry));
   model_->Reset();
