@@ -163,12 +163,12 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
 
 void TwoWayPage::Initialise() {
   initialising_ = true;
-  modemName_ = pages::CurrentModemName();
-  pages::TwoWaySettings s = pages::ReadTwoWay(modemName_);
+  const std::string modemName = pages::CurrentModemName();
+  pages::TwoWaySettings s = pages::ReadTwoWay(modemName);
   receiveSms_->setChecked(s.receiveSms);
   users_.Fill();
   FillUserCombo();
-  if (!modemName_.empty()) {
+  if (!modemName.empty()) {
     int at = s.routeLocal.empty() ? -1 : users_.Find(s.routeLocal);
     if (at > 0) {
       userList_->setCurrentIndex(at);
@@ -247,7 +247,9 @@ bool TwoWayPage::Apply() {
   c.charset = charset_->currentText().toStdString();
   c.mm7Routing = mm7_->isChecked();
   c.commands = table_.Entries();
-  if (!pages::WriteTwoWay(c, modemName_)) {
+  // The modem's keys go to the modem named now: "Change Modem" may have chosen another
+  // since the page was made.
+  if (!pages::WriteTwoWay(c, pages::CurrentModemName())) {
     ShowError("The 2-way settings could not be saved: SMSGW.INI is not writable.");
     return false;
   }

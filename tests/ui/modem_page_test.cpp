@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cstring>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
 #include "companion/link_bindings.h"
+#include "companion/vykaccounts.h"
 #include "companion/vykmediaacct.h"
 #include "config/fileops.h"
 #include "config/paths.h"
@@ -407,6 +409,50 @@ TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
   EXPECT_TRUE(page.MmsUntested());
   EXPECT_TRUE(app::Flags().configChanged);
   EXPECT_EQ(pages::CurrentModemName(), device);
+}
+
+// "Change Modem", then OK: the 2-Way page, made while the old modem was current, writes its
+// routing into the new modem's section; the old section keeps what it had.
+TEST_F(ModemPageTest, TwoWayRoutingGoesToTheModemChosenSinceThePageWasMade) {
+  modem::test::SimModem sim;
+  modem::test::FastClock fast{10};
+  Files("twoway_smsgw.ini", "modem_full_mmsc.ini");  // Modem1=usb-Demo[1], routed to BOB
+  std::uint32_t users = 0;
+  ASSERT_TRUE(SMSOpenUserFile(&users, VYK_GENERIC_READ | VYK_GENERIC_WRITE));
+  UserRecord bob{};
+  std::strcpy(bob.UserName, "bob");
+  bob.SmppLoginEnabled = 1;
+  SMSDeleteUser(users, bob.UserName);
+  ASSERT_TRUE(SMSAddUser(users, &bob));
+  ASSERT_TRUE(config::CreateSharedDirectory(dir + "VASPOUT"));
+  ASSERT_TRUE(config::CreateSharedDirectory(dir + "VASPOUT/vyksmslitemm7"));
+  test::WriteFile(dir + "VASPOUT/vyksmslitemm7/VASP.INI", "[VASP]\nServer=http://mm7.example/\n");
+
+  MainSheet sheet(MainSheetPages(), QString());
+  for (int i = 0; i < sheet.Tabs()->count(); ++i)
+    if (sheet.Tabs()->tabText(i) == "2-Way") sheet.Tabs()->setCurrentIndex(i);
+  SheetPage* twoWay = sheet.Page("twoWayPage");
+  ASSERT_NE(twoWay, nullptr);
+  EXPECT_EQ(Find<QComboBox>(twoWay, "localUserCombo")->currentText(), "bob");
+  Find<QRadioButton>(twoWay, "mm7RouteRadio")->click();
+
+  ModemPage& page = OpenModemPage(sheet);
+  std::string device = sim.device();
+  QTimer::singleShot(50, [device] {
+    auto* dialog = qobject_cast<AddModemDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    Find<QComboBox>(dialog, "modemCombo")->setEditText(QString::fromStdString(device));
+    Find<QPushButton>(dialog, "testModemButton")->click();
+  });
+  Find<QPushButton>(&page, "changeModemButton")->click();
+  ASSERT_EQ(Find<QLineEdit>(&page, "modemEdit")->text(), QString::fromStdString(device));
+  ASSERT_TRUE(sheet.ApplyNow());
+  SMSDeleteUser(users, bob.UserName);
+  SMSCloseUserFile(users);
+
+  std::string expected = test::ReadFile(kData + "twoway_changed_modem.expected.ini");
+  for (std::size_t at; (at = expected.find("@DEVICE@")) != std::string::npos;) expected.replace(at, 8, device);
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), expected);
 }
 
 TEST_F(ModemPageTest, TimerHandlesAnApplyOnce) {
