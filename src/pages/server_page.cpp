@@ -12,6 +12,7 @@
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
+#include "interaction/port_validator.h"
 #include "pages/server_settings.h"
 #include "service/services.h"
 
@@ -25,6 +26,7 @@ constexpr int kPortLength = 499;
 QLineEdit* PortEdit(QWidget* parent, const char* name) {
   auto* e = Named(new QLineEdit(parent), name);
   e->setMaxLength(kPortLength);
+  e->setValidator(new PortValidator(e));
   e->setMaximumWidth(90);
   return e;
 }
