@@ -455,6 +455,42 @@ TEST_F(ModemPageTest, TwoWayRoutingGoesToTheModemChosenSinceThePageWasMade) {
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), expected);
 }
 
+// The PIN and the APN password are masked as they are typed; "Show" reads them back and is
+// no edit of the settings.
+TEST_F(ModemPageTest, SecretsAreMaskedUntilShown) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  AddModemDialog dialog;
+  const struct {
+    QWidget* window;
+    const char* field;
+    const char* toggle;
+  } cases[] = {
+      {&page, "pinEdit", "showPinCheck"},
+      {&page, "apnPasswordEdit", "showApnPasswordCheck"},
+      {&dialog, "modemPinEdit", "showModemPinCheck"},
+  };
+  for (const auto& c : cases) {
+    auto* field = Find<QLineEdit>(c.window, c.field);
+    auto* toggle = Find<QCheckBox>(c.window, c.toggle);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password) << c.field;
+    EXPECT_FALSE(toggle->isChecked()) << c.toggle;
+    EXPECT_FALSE(toggle->accessibleName().isEmpty()) << c.toggle;
+    EXPECT_TRUE(toggle->text().contains('&')) << c.toggle << ": a mnemonic";
+    toggle->click();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal) << c.field;
+    toggle->click();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password) << c.field;
+  }
+  EXPECT_EQ(Find<QLineEdit>(&page, "pinEdit")->text(), "1234") << "the stored PIN, masked";
+  EXPECT_FALSE(app::Flags().configChanged) << "showing is no edit";
+  // The APN password's toggle goes with the MMS fields.
+  Find<QCheckBox>(&page, "sendMmsCheck")->click();
+  EXPECT_FALSE(Find<QCheckBox>(&page, "showApnPasswordCheck")->isEnabled());
+  EXPECT_TRUE(Find<QCheckBox>(&page, "showPinCheck")->isEnabled());
+}
+
 TEST_F(ModemPageTest, TimerHandlesAnApplyOnce) {
   Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
