@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "interaction/long_operation.h"
 #include "interaction/wait_dialog.h"
 
 namespace vyk::ui {
@@ -63,7 +64,14 @@ void OnGuiThread(const std::function<void()>& work) {
     work();
     return;
   }
-  QMetaObject::invokeMethod(qApp, [&work] { work(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp,
+      [&work] {
+        // Work a worker waits for belongs to that worker's long operation.
+        ServingLongOperation serving;
+        work();
+      },
+      Qt::BlockingQueuedConnection);
 }
 
 QWidget* CurrentWindow() {

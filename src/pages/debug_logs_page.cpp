@@ -10,6 +10,7 @@
 #include <array>
 
 #include "interaction/interaction.h"
+#include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
 #include "pages/debug_logs.h"
 
@@ -67,6 +68,7 @@ void DebugLogsPage::Initialise() {
 }
 
 void DebugLogsPage::UpdateViewButtons() {
+  if (DeferWhileLongOperation(this, [this] { UpdateViewButtons(); })) return;
   auto exist = pages::ExistingDebugLogs();
   for (std::size_t i = 0; i < exist.size(); ++i) views_[i]->setEnabled(exist[i]);
 }

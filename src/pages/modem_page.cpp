@@ -416,6 +416,7 @@ bool ModemPage::WizardNext() {
 }
 
 void ModemPage::Tick() {
+  if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   if (app::ServerPageRestartTick(service::QueryServiceStates()))
     RunLong([] { service::RestartServices(0); });
 }

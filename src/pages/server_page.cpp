@@ -122,6 +122,7 @@ void ServerPage::UpdateEnabling() {
 }
 
 void ServerPage::Tick() {
+  if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   service::ServiceStates states = service::QueryServiceStates();
   pages::ServerStateTexts texts = pages::ServerStateFor(states);
   SetTextIfChanged(status_, texts.status);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/main_sheet.h"
@@ -366,6 +367,38 @@ TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
             std::vector<std::string>{"Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
   EXPECT_TRUE(page.MmsUntested());
   EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
+}
+
+// OK with an untested APN runs the connection test inside the apply; a slow test holds the
+// Status page's tick, which would otherwise take the applied flags before the Modem page has
+// written its settings and set them for the restart question.
+TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSettings) {
+  // The second instance's stand-in: takes two and a half ticks, then reports success.
+  const std::string script = dir + "slow-instance.sh";
+  test::WriteFile(script,
+                  "#!/bin/sh\nsleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> \"$VYKSMS_DATA_DIR/MODEMTEST.INI\"\n");
+  ::chmod(script.c_str(), 0755);
+  modem::SetGprsTestExecutableForTests(script);
+  modem::SetGprsAdministratorTestForTests([] { return true; });
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  sheet.show();
+  ModemPage& page = OpenModemPage(sheet);
+  ASSERT_NE(sheet.Page("statusPage"), nullptr);
+  Find<QLineEdit>(&page, "apnEdit")->setText("mms.new.example");
+  port.Script({Answer::Yes});  // test before saving
+  const bool applied = sheet.ApplyNow();
+  modem::SetGprsTestExecutableForTests("");
+  modem::SetGprsAdministratorTestForTests(nullptr);
+  ASSERT_TRUE(applied);
+  ASSERT_EQ(port.Texts().size(), 2u);
+  EXPECT_EQ(port.Texts()[1], "Connection Test OK!");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "APN"),
+            "mms.new.example");
+  // As the Modem page left them after writing: for the next tick's restart question.
+  EXPECT_TRUE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_FALSE(app::Flags().configChanged);
 }
 
 TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
