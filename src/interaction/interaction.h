@@ -4,6 +4,7 @@
 // tests script it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,14 @@ class Interaction {
 
   // The small modeless wait dialog with its caption and text.
   virtual void ShowWaitDialog(std::string_view caption, std::string_view text) = 0;
+  // The same with a Cancel button: `cancel` runs on the window's thread when it is pressed
+  // (the operation then ends as it sees fit and closes the dialog). A port without buttons
+  // shows the plain one.
+  virtual void ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                         std::function<void()> cancel) {
+    (void)cancel;
+    ShowWaitDialog(caption, text);
+  }
   virtual void CloseWaitDialog() = 0;
 
   // Starts the text viewer on a file without waiting; false when it could not start.

@@ -129,10 +129,16 @@ void QtInteraction::EndWaitCursor() {
 }
 
 void QtInteraction::ShowWaitDialog(std::string_view caption, std::string_view text) {
+  ShowCancellableWaitDialog(caption, text, nullptr);
+}
+
+void QtInteraction::ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                              std::function<void()> cancel) {
   std::string c(caption), t(text);
   OnGuiThread([&] {
     if (!waitDialog_) waitDialog_ = new WaitDialog(CurrentWindow());
     waitDialog_->SetTexts(QString::fromStdString(c), QString::fromStdString(t));
+    waitDialog_->SetCancel(std::move(cancel));
     waitDialog_->show();
     waitDialog_->raise();
     waitDialog_->activateWindow();

@@ -350,6 +350,9 @@ bool ModemPage::TestConnection() {
     });
   };
   hooks.addModem = [this] { OnGuiThread([this] { ChangeModem(); }); };
+  // The wait dialog's Cancel abandons the test.
+  modem::CancelToken cancel;
+  hooks.cancel = &cancel;
   bool passed = false;
   RunLong([&] { passed = pages::TestConnectionForPage(input, hooks); });
   if (passed) mmsUntested_ = false;

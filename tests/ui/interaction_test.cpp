@@ -194,6 +194,40 @@ TEST(LongOperation, TicksWaitAndOnlyTheRunningOperationStartsAnother) {
   EXPECT_EQ(caughtUp, 1);
 }
 
+// An operation that can be abandoned gets a Cancel button on its wait dialog; the plain
+// dialog has none.
+TEST(QtInteraction, WaitDialogOffersCancelOnlyWhenTheOperationTakesOne) {
+  QtInteraction port;
+  ScopedUi scoped(port);
+  std::atomic<int> cancelled{0};
+  bool plainShowsCancel = true;
+  RunLong([&] {
+    Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.");
+    OnGuiThread([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "waitDialog" && w->isVisible())
+          plainShowsCancel = w->findChild<QPushButton*>("cancelTestButton")->isVisible();
+    });
+    Ui().CloseWaitDialog();
+    Ui().ShowCancellableWaitDialog("Test in Progress", "Connection test in progress.", [&] { ++cancelled; });
+    OnGuiThread([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "waitDialog" && w->isVisible()) {
+          auto* cancel = w->findChild<QPushButton*>("cancelTestButton");
+          EXPECT_TRUE(cancel->isVisible());
+          cancel->click();
+          EXPECT_FALSE(cancel->isEnabled()) << "pressed once";
+          cancel->click();
+        }
+    });
+    // The operation sees the cancel and ends in its own time.
+    for (int i = 0; i < 100 && cancelled.load() == 0; ++i) QThread::msleep(10);
+    Ui().CloseWaitDialog();
+  });
+  EXPECT_FALSE(plainShowsCancel);
+  EXPECT_EQ(cancelled.load(), 1);
+}
+
 TEST(QtInteraction, WaitCursorNests) {
   QtInteraction port;
   port.BeginWaitCursor();

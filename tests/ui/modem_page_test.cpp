@@ -13,8 +13,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,6 +401,37 @@ TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSett
   EXPECT_TRUE(app::Flags().configApplied);
   EXPECT_TRUE(app::Flags().restartPending);
   EXPECT_FALSE(app::Flags().configChanged);
+}
+
+// "Test Connection" can be cancelled from its wait dialog: the test ends without a word, the
+// settings stay untested and no hand-off file is left.
+TEST_F(ModemPageTest, TestConnectionCanBeCancelled) {
+  const std::string script = dir + "never-answering-instance.sh";
+  test::WriteFile(script, "#!/bin/sh\nexec sleep 30\n");
+  ::chmod(script.c_str(), 0755);
+  modem::SetGprsTestExecutableForTests(script);
+  modem::SetGprsAdministratorTestForTests([] { return true; });
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "apnEdit")->setText("mms.example");
+  bool pressed = false;
+  std::thread user([&] {
+    for (int i = 0; i < 150 && !pressed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pressed = port.PressWaitDialogCancel();
+    }
+  });
+  const bool passed = page.TestConnection();
+  user.join();
+  modem::SetGprsTestExecutableForTests("");
+  modem::SetGprsAdministratorTestForTests(nullptr);
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(passed);
+  EXPECT_TRUE(port.messages.empty());
+  EXPECT_EQ(port.waitDialogsOpen, 0);
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
 }
 
 TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
