@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "interaction/long_operation.h"
+#include "interaction/text_viewer.h"
 #include "interaction/wait_dialog.h"
 
 namespace vyk::ui {
@@ -152,10 +153,9 @@ void QtInteraction::CloseWaitDialog() {
   });
 }
 
-// The viewer and the desktop's "open" both go through xdg-open, started detached.
-bool QtInteraction::OpenInViewer(const std::string& path) {
-  return StartDetached(std::vector<std::string>{"xdg-open", path});
-}
+// Files for the viewer open as text in the Console's own window, never by their names'
+// association; the desktop's "open" goes through xdg-open, started detached.
+bool QtInteraction::OpenInViewer(const std::string& path) { return OpenTextViewer(path); }
 
 bool QtInteraction::OpenWithSystem(const std::string& path, const std::string& workingDirectory) {
   return StartDetached(std::vector<std::string>{"xdg-open", path}, workingDirectory);
