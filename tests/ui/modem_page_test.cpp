@@ -483,6 +483,7 @@ TEST_F(ModemPageTest, TwoWayRoutingGoesToTheModemChosenSinceThePageWasMade) {
   modem::test::SimModem sim;
   modem::test::FastClock fast{10};
   Files("twoway_smsgw.ini", "modem_full_mmsc.ini");  // Modem1=usb-Demo[1], routed to BOB
+  pages::SetCurrentModemName("usb-Demo[1]");           // as a fresh start reads it
   std::uint32_t users = 0;
   ASSERT_TRUE(SMSOpenUserFile(&users, VYK_GENERIC_READ | VYK_GENERIC_WRITE));
   UserRecord bob{};
