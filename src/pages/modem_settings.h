@@ -36,7 +36,7 @@ struct ModemSelection {
 ModemSelection ParseModemSelection(std::string_view text);
 
 // The wizard's Select Modem step on success: [SMSGW] Modem1 and the PIN in the modem's
-// section (removed when empty). False when a write failed.
+// section (removed when empty), in one replacement of the file. False when it failed.
 bool WriteSelectedModem(std::string_view name, std::string_view pin);
 
 enum class SmsStorage { Default, DeviceMemory, SimCard, Direct };
@@ -99,9 +99,10 @@ std::string BuiltInRoutePath();
 bool EnsureBuiltInRouteFile();
 
 // Writes the settings (nothing without a modem): registers the route, then Modem1, the
-// default outbound route, the route file's and the modem section's keys in their order.
-// With "Send MMS Messages" off the route file's [VASP] section is removed and the modem
-// section's MMS keys stay as they were. False when a write failed.
+// default outbound route, the route file's and the modem section's keys in their order,
+// each file in one replacement. With "Send MMS Messages" off the route file's [VASP]
+// section is removed and the modem section's MMS keys stay as they were. False when a
+// configuration file could not be written.
 bool WriteModemSettings(const ModemSettings& settings);
 
 }  // namespace vyk::pages

@@ -52,8 +52,9 @@ struct TwoWayChoices {
   bool mm7Routing = false;
   std::vector<std::string> commands;
 };
-// Writes in the page's order: ReceiveSMS, ReceiveMMS ("Yes" only with SMS on), RouteLocal,
-// the command keys, ReceiveSMSCharset, MMSRouting. False when a write failed.
+// Writes in the page's order, in one replacement of SMSGW.INI: ReceiveSMS, ReceiveMMS ("Yes"
+// only with SMS on), RouteLocal, the command keys, ReceiveSMSCharset, MMSRouting. False,
+// with the file as it was, when the write failed.
 bool WriteTwoWay(const TwoWayChoices& choices, const std::string& modemName);
 
 // `Server` of the MM7 route's VASP.INI is set.
