@@ -28,6 +28,7 @@ WaitDialog::WaitDialog(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addWidget(text_);
+  layout->addSpacing(8);
   layout->addWidget(cancelButton_, 0, Qt::AlignHCenter);
   setMinimumWidth(260);
 }
