@@ -371,14 +371,20 @@ TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
   EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
 }
 
-// OK with an untested APN runs the connection test inside the apply; a slow test holds the
-// Status page's tick, which would otherwise take the applied flags before the Modem page has
-// written its settings and set them for the restart question.
+// The connection test inside the apply: an APN edited, its test failed when the page was
+// left, then Apply from the Status tab asks again and runs the (slow) test after the Status
+// page has applied. Its tick waits for the test; otherwise it would take the applied flags
+// before the Modem page has written its settings and set them for the restart question.
 TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSettings) {
-  // The second instance's stand-in: takes two and a half ticks, then reports success.
+  // The second instance's stand-in: fails at once the first time, then takes two and a half
+  // ticks and reports success.
   const std::string script = dir + "slow-instance.sh";
+  ::unlink((dir + "instance-runs").c_str());
   test::WriteFile(script,
-                  "#!/bin/sh\nsleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> \"$VYKSMS_DATA_DIR/MODEMTEST.INI\"\n");
+                  "#!/bin/sh\nd=\"$VYKSMS_DATA_DIR\"\necho run >> \"$d/instance-runs\"\n"
+                  "if [ \"$(wc -l < \"$d/instance-runs\")\" -eq 1 ]; then\n"
+                  "  printf 'Result=Unable to connect to WAP Gateway\\n' >> \"$d/MODEMTEST.INI\"; exit 0\nfi\n"
+                  "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> \"$d/MODEMTEST.INI\"\n");
   ::chmod(script.c_str(), 0755);
   modem::SetGprsTestExecutableForTests(script);
   modem::SetGprsAdministratorTestForTests([] { return true; });
@@ -388,13 +394,18 @@ TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSett
   ModemPage& page = OpenModemPage(sheet);
   ASSERT_NE(sheet.Page("statusPage"), nullptr);
   Find<QLineEdit>(&page, "apnEdit")->setText("mms.new.example");
-  port.Script({Answer::Yes});  // test before saving
+  port.Script({Answer::Yes, Answer::Cancel});  // leaving: test it, and give up on the failure
+  sheet.Tabs()->setCurrentIndex(0);
+  ASSERT_EQ(sheet.Tabs()->currentIndex(), 0);
+  ASSERT_TRUE(page.MmsUntested());
+  port.Script({Answer::Yes});  // Apply: test before saving
   const bool applied = sheet.ApplyNow();
   modem::SetGprsTestExecutableForTests("");
   modem::SetGprsAdministratorTestForTests(nullptr);
   ASSERT_TRUE(applied);
-  ASSERT_EQ(port.Texts().size(), 2u);
-  EXPECT_EQ(port.Texts()[1], "Connection Test OK!");
+  ASSERT_EQ(port.Texts().size(), 4u);
+  EXPECT_EQ(port.Texts()[1], "Unable to connect to WAP Gateway");
+  EXPECT_EQ(port.Texts()[3], "Connection Test OK!");
   EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "APN"),
             "mms.new.example");
   // As the Modem page left them after writing: for the next tick's restart question.

@@ -183,28 +183,38 @@ TEST_F(LongOperationContainerTest, NoRestartQuestionWhileASlowOperationRuns) {
   EXPECT_FALSE(app::Flags().restartPending);
 }
 
-// An edited APN applied with its connection test (a slow stand-in for the second instance):
-// the question waits for the test and for the Modem page's write, and then comes once.
+// An edited APN whose connection test failed when the Modem page was left, then Apply from
+// the Status tab: the test runs again inside the apply (a slow stand-in for the second
+// instance this time). The question waits for the test and for the Modem page's write, and
+// then comes once.
 TEST_F(LongOperationContainerTest, RestartQuestionComesAfterTheConnectionTestAndTheWrite) {
   const std::string script = "/tmp/vyk-slow-gprs-instance.sh";
-  test::WriteFile(script, "#!/bin/sh\nsleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> '" +
-                              config::ModemTestIniPath() + "'\n");
+  const std::string runs = "/tmp/vyk-slow-gprs-instance.runs";
+  ::unlink(runs.c_str());
+  const std::string ini = config::ModemTestIniPath();
+  test::WriteFile(script, "#!/bin/sh\necho run >> '" + runs + "'\n"
+                          "if [ \"$(wc -l < '" + runs + "')\" -eq 1 ]; then\n"
+                          "  printf 'Result=Unable to connect to WAP Gateway\\n' >> '" + ini + "'; exit 0\nfi\n"
+                          "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> '" + ini + "'\n");
   ::chmod(script.c_str(), 0755);
   modem::SetGprsTestExecutableForTests(script);
   modem::SetGprsAdministratorTestForTests([] { return true; });
   Open({"Modem"});
   ASSERT_NE(sheet->Page("modemPage"), nullptr);
   test::Find<QLineEdit>(sheet->Page("modemPage"), "apnEdit")->setText("new.apn");
-  port.Script({Answer::Yes, Answer::Yes});  // test before saving; then restart
+  port.Script({Answer::Yes, Answer::Cancel});  // leaving: test it, and give up on the failure
+  sheet->Tabs()->setCurrentIndex(0);
+  port.Script({Answer::Yes, Answer::Yes});  // Apply: test before saving; then restart
   ASSERT_TRUE(sheet->ApplyNow());
   ASSERT_TRUE(test::WaitUntil([&] { return !witness.duringOperation.empty(); }, 1500ms));
   EXPECT_EQ(witness.duringOperation, std::vector<bool>{false});
   EXPECT_EQ(witness.savedApn, std::vector<std::string>{"new.apn"}) << "asked before the settings were saved";
   test::ProcessEvents(2500);
   EXPECT_EQ(witness.duringOperation.size(), 1u);
-  EXPECT_EQ(port.Texts().front().rfind("MMS configuration settings have not been tested.", 0), 0u);
+  EXPECT_EQ(test::Shell("wc -l < " + runs), "2");
   EXPECT_FALSE(app::Flags().restartPending);
   ::unlink(script.c_str());
+  ::unlink(runs.c_str());
 }
 
 }  // namespace
