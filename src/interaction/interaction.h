@@ -100,7 +100,8 @@ class WaitCursor {
 // opened; the desktop's "open" goes through xdg-open.
 std::unique_ptr<Interaction> MakeTerminalInteraction();
 
-// Starts a program detached (not waited for); false when it could not be started.
+// Starts a program detached (not waited for: process::StartDetached); false when it could
+// not be started.
 bool StartDetached(const std::string& program, const std::string& argument,
                    const std::string& workingDirectory = {});
 // The same with a whole argument vector (the program first).

@@ -12,7 +12,7 @@
 
 namespace vyk::ui {
 
-TextViewer::TextViewer(const std::string& path, const ViewerFile& file, QWidget* parent)
+TextViewer::TextViewer(const std::string& path, const config::ViewerFile& file, QWidget* parent)
     : QDialog(parent, Qt::Window) {
   setObjectName("textViewer");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -34,14 +34,14 @@ TextViewer::TextViewer(const std::string& path, const ViewerFile& file, QWidget*
   resize(720, 520);
 }
 
-QString TextViewer::ShownText(const ViewerFile& file) {
+QString TextViewer::ShownText(const config::ViewerFile& file) {
   QString text = QString::fromUtf8(file.bytes.data(), static_cast<qsizetype>(file.bytes.size()));
   text.replace(QChar(0), QChar::ReplacementCharacter);  // a NUL would end the text shown
   text.replace("\r\n", "\n");
   text.replace('\r', '\n');
   if (file.cut)
     text.prepend(QString("[Only the end of this file is shown: its last %1 MiB of %2 bytes.]\n")
-                     .arg(kViewerLimit >> 20)
+                     .arg(config::kViewerLimit >> 20)
                      .arg(file.size));
   return text;
 }
@@ -49,9 +49,9 @@ QString TextViewer::ShownText(const ViewerFile& file) {
 bool OpenTextViewer(const std::string& path) {
   bool opened = false;
   OnGuiThread([&] {
-    ViewerFile file = ReadViewerFile(path);
+    config::ViewerFile file = config::ReadViewerFile(path);
     if (!file.ok) {
-      ShowOwned(ViewerProblemText(path, file.problem), Icon::Error);
+      ShowOwned(config::ViewerProblemText(file.problem), Icon::Error);
       return;
     }
     auto* viewer = new TextViewer(path, file, CurrentWindow());

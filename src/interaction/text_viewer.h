@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "interaction/viewer_file.h"
+#include "config/viewer_file.h"
 
 class QPlainTextEdit;
 
@@ -17,11 +17,11 @@ class TextViewer : public QDialog {
   Q_OBJECT
  public:
   // A window, not modal, that deletes itself when closed; the title is the file's name.
-  TextViewer(const std::string& path, const ViewerFile& file, QWidget* parent = nullptr);
+  TextViewer(const std::string& path, const config::ViewerFile& file, QWidget* parent = nullptr);
 
   // The text as shown: UTF-8 with each invalid sequence as U+FFFD, line ends as "\n", and
   // for a file shown only in part a first line that says so.
-  static QString ShownText(const ViewerFile& file);
+  static QString ShownText(const config::ViewerFile& file);
 };
 
 // Opens the viewer on a file, or shows one box (owned by the current window) that names the

@@ -52,8 +52,10 @@ bool CheckWapGatewayAddress(std::string& address);
 // Result of MODEMTEST.INI as the test instance meant it (line breaks included).
 std::string ReadGprsResult();
 
-// The command line that starts the test instance: the executable with "/MODEMTEST",
-// through pkexec unless this process is an administrator.
+// The command line that starts the test instance: the executable with "/MODEMTEST" (and
+// this run's modem directory when it is not the standard one), or, unless this process is an
+// administrator, through pkexec with the data directory and "--relay-messages", as the
+// elevated copy accepts it.
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator);
 
 // The work of the test instance (row 8 of the switch table, with administrator rights):

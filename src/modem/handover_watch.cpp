@@ -27,7 +27,7 @@ void WatchForTermination() {
 HandOverWatch::HandOverWatch(std::string path, std::function<void()> abandon)
     : path_(std::move(path)), abandon_(std::move(abandon)) {
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) {
+  if (::lstat(path_.c_str(), &st) == 0) {
     present_ = true;
     device_ = st.st_dev;
     inode_ = st.st_ino;
@@ -47,7 +47,7 @@ HandOverWatch::~HandOverWatch() {
 bool HandOverWatch::Gone() const {
   if (!present_ || g_terminate.load()) return true;
   struct stat st {};
-  return ::stat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_;
+  return ::lstat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_;
 }
 
 bool HandOverWatch::Abandoned() {

@@ -7,9 +7,16 @@
 #include "modem/error_codes.h"
 #include "modem/mm_ignore_rule.h"
 #include "modem/modem_test.h"
+#include "modem/sim_pin.h"
 #include "service/services.h"
 
 namespace vyk::pages {
+
+bool CheckModemPin(const std::string& pin) {
+  if (modem::IsAcceptablePin(pin)) return true;
+  ShowOwned(modem::kPinRefused, Icon::Error);
+  return false;
+}
 
 modem::TestOutcome TestModemForPage(const std::string& modemName, const std::string& pin,
                                     const modem::TranscriptSink& transcript,

@@ -1,12 +1,14 @@
-// The changes a page makes to one configuration file, written together: one lock, one
-// atomic replacement. A crash or a kill half way leaves the file as it was or with every
-// change, never with some; a page never leaves a half-saved file behind.
+// The changes a page makes to one configuration file, gathered and written together through
+// the profile writer's batch (one lock, one atomic replacement): a crash or a kill half way
+// leaves the file as it was or with every change, never with some.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "config/profile.h"
 
 namespace vyk::pages {
 
@@ -25,17 +27,9 @@ class ProfileBatch {
   // is refused or the file cannot be written. Nothing to write is a success.
   bool Commit();
 
-  const std::string& File() const { return file_; }
-
-  struct Edit {
-    std::string section;
-    std::optional<std::string> key;    // none: the whole section
-    std::optional<std::string> value;  // none: removal
-  };
-
  private:
   std::string file_;
-  std::vector<Edit> edits_;
+  std::vector<config::ProfileEdit> edits_;
 };
 
 }  // namespace vyk::pages

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
@@ -144,7 +145,8 @@ bool ServerPage::Apply() {
   s.mm7Port = mm7Port_->text().toStdString();
   if (!pages::WriteServerSettings(s)) {
     // A port that was not saved must not pass for a saved one.
-    ShowError("The server settings could not be saved: a configuration file is not writable.");
+    ShowError("The server settings could not be saved: " +
+              config::WriteProblemOr("a configuration file is not writable."));
     return false;
   }
   app::AppliedSettingsPage();

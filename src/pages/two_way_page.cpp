@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/named_widgets.h"
 #include "pages/command_editor.h"
@@ -250,7 +251,7 @@ bool TwoWayPage::Apply() {
   // The modem's keys go to the modem named now: "Change Modem" may have chosen another
   // since the page was made.
   if (!pages::WriteTwoWay(c, pages::CurrentModemName())) {
-    ShowError("The 2-way settings could not be saved: SMSGW.INI is not writable.");
+    ShowError("The 2-way settings could not be saved: " + config::WriteProblemOr("SMSGW.INI is not writable."));
     return false;
   }
   app::AppliedSettingsPage();

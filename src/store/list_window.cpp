@@ -12,6 +12,7 @@
 #include "interaction/interaction.h"
 #include "config/directories.h"
 #include "config/fileops.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "store/scan.h"
 
@@ -79,7 +80,7 @@ void RetryDelete(std::string path) {
   auto bound = std::chrono::milliseconds(g_boundMs.load());
   auto pause = std::chrono::milliseconds(g_retryPauseMs.load());
   while (config::FileExists(path) && std::chrono::steady_clock::now() - start < bound) {
-    ::unlink(path.c_str());
+    config::RemoveFile(path);
     if (config::FileExists(path)) std::this_thread::sleep_for(pause);
   }
   --g_retryThreads;
@@ -87,7 +88,7 @@ void RetryDelete(std::string path) {
 
 // Deletes one file; when it is still there, a thread of its own keeps trying.
 void DeleteWithRetry(const std::string& path) {
-  ::unlink(path.c_str());
+  config::RemoveFile(path);
   if (!config::FileExists(path)) return;
   ++g_retryThreads;
   try {
@@ -120,7 +121,7 @@ void DeleteMessageFiles(ListKind kind, const std::string& full) {
       DeleteWithRetry(ControlFilePath(full));
       break;
     case ListKind::ReceivedMms:
-      ::unlink(full.c_str());
+      config::RemoveFile(full);
       if (!config::FileExists(full))
         if (auto dir = ContentDirectory(full)) config::RemoveTree(*dir);
       break;

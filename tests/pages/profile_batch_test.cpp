@@ -75,10 +75,6 @@ TEST(ProfileBatch, ARefusedTextChangesNothing) {
 TEST(ProfileBatch, AWriterKilledHalfWayLeavesTheFileOldOrNew) {
   const std::string& dir = test::ProcessDataDir();
   test::TempDir scratch;
-  // The writer's private copies, left behind by each kill, go to a directory of the test's
-  // own in memory (as they would without TMPDIR), or else to the scratch directory.
-  char copies[] = "/dev/shm/vyk-batch-test.XXXXXX";
-  const std::string copyDir = ::mkdtemp(copies) ? std::string(copies) : scratch.path();
   config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
   TwoWayChoices a, b;
   a.charset = "utf-8";
@@ -112,10 +108,8 @@ TEST(ProfileBatch, AWriterKilledHalfWayLeavesTheFileOldOrNew) {
   for (int round = 0; round < 12; ++round) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::setenv("TMPDIR", copyDir.c_str(), 1);
+    if (child == 0)
       for (int i = 0;; ++i) WriteTwoWay(i % 2 ? a : b, "");
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -125,7 +119,6 @@ TEST(ProfileBatch, AWriterKilledHalfWayLeavesTheFileOldOrNew) {
     EXPECT_NE(v, '?') << "round " << round << ": a mix of both versions";
   }
   EXPECT_NE(seen.find('b'), std::string::npos) << seen << ": the writer never got through";
-  if (copyDir != scratch.path()) std::filesystem::remove_all(copyDir);
 }
 
 }  // namespace

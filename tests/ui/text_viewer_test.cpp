@@ -98,7 +98,7 @@ TEST_F(TextViewerTest, AMessageFileOpensAsTextWithItsNameInTheTitle) {
 
 TEST_F(TextViewerTest, ALargeFileShowsItsLastEightMebibytesAndSaysSo) {
   std::string log;
-  for (int i = 0; log.size() < kViewerLimit + (1u << 20); ++i) log += "line " + std::to_string(1000000 + i) + "\n";
+  for (int i = 0; log.size() < config::kViewerLimit + (1u << 20); ++i) log += "line " + std::to_string(1000000 + i) + "\n";
   const std::string path = test::WriteFile(dir + "SMSDEBUG.LOG", log);
   ASSERT_TRUE(Ui().OpenInViewer(path));
   ASSERT_EQ(Viewers().size(), 1u);
@@ -108,22 +108,24 @@ TEST_F(TextViewerTest, ALargeFileShowsItsLastEightMebibytesAndSaysSo) {
   EXPECT_TRUE(lines[1].startsWith("line ") && lines[1].size() == 12) << lines[1].toStdString();  // a whole line
   const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
   EXPECT_TRUE(shown.endsWith(QString::fromStdString(last)));
-  EXPECT_LE(static_cast<std::size_t>(shown.size()), kViewerLimit + 100);
+  EXPECT_LE(static_cast<std::size_t>(shown.size()), config::kViewerLimit + 100);
 }
 
 TEST_F(TextViewerTest, AFileThatCannotBeShownGivesOneBoxNamingItAndWhy) {
   const std::string target = test::WriteFile(dir + "secret.txt", "not for the viewer");
   fs::create_symlink(target, dir + "LINK.SMS");
+  fs::create_hard_link(target, dir + "HARD.SMS");
   ASSERT_EQ(::mkfifo((dir + "PIPE.SMS").c_str(), 0600), 0);
   fs::create_directories(dir + "DIR.SMS");
   const struct {
     std::string name;
     std::string why;
   } cases[] = {
-      {"LINK.SMS", "it is a symbolic link"},
-      {"PIPE.SMS", "it is not a regular file"},
-      {"DIR.SMS", "it is a directory"},
-      {"GONE.SMS", "No such file or directory"},
+      {"LINK.SMS", " is a symbolic link; it is not followed"},
+      {"HARD.SMS", " has 2 links; a file with more than one link is not used"},
+      {"PIPE.SMS", " is a FIFO, not a regular file; it is not used"},
+      {"DIR.SMS", " is a directory, not a regular file; it is not used"},
+      {"GONE.SMS", ": No such file or directory"},
   };
   for (const auto& c : cases) {
     BoxCollector boxes;
@@ -131,7 +133,7 @@ TEST_F(TextViewerTest, AFileThatCannotBeShownGivesOneBoxNamingItAndWhy) {
     EXPECT_FALSE(Ui().OpenInViewer(dir + c.name)) << c.name;
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000) << c.name << ": not blocked";
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{"\"" + dir + c.name + "\" cannot be shown: " + c.why + "."});
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"The file cannot be shown: " + dir + c.name + c.why + "."});
     EXPECT_EQ(boxes.icons, std::vector<QMessageBox::Icon>{QMessageBox::Critical}) << c.name;
     EXPECT_TRUE(Viewers().empty()) << c.name;
   }

@@ -96,7 +96,7 @@ std::vector<Shot> ViewShots() {
        [] {
          FillStoreDemoData();
          const std::string sms = DataDir() + "SMS-IN/00000105.SMS";
-         auto* viewer = new ui::TextViewer(sms, ReadViewerFile(sms));
+         auto* viewer = new ui::TextViewer(sms, config::ReadViewerFile(sms));
          viewer->resize(560, 260);
          return viewer;
        },

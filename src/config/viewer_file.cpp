@@ -1,6 +1,5 @@
-#include "interaction/viewer_file.h"
+#include "config/viewer_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,9 @@
 #include <cstring>
 #include <utility>
 
-namespace vyk {
+#include "config/safe_files.h"
+
+namespace vyk::config {
 
 namespace {
 
@@ -22,17 +23,17 @@ void Failed(ViewerFile& f, std::string problem) {
 
 ViewerFile ReadViewerFile(const std::string& path, std::size_t limit) {
   ViewerFile f;
-  // O_NONBLOCK: a FIFO opens at once (and is then refused) instead of waiting for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Through the file layer: no link anywhere on the way, a regular file with one link, and a
+  // FIFO or a device refused before it is opened.
+  FileError error;
+  int fd = OpenFileForReading(path, kNoSizeCap, &error);
   if (fd < 0) {
-    Failed(f, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    Failed(f, error.text.empty() ? path + ": " + std::strerror(error.code ? error.code : errno) : error.text);
     return f;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    Failed(f, std::strerror(errno));
-  } else if (!S_ISREG(st.st_mode)) {
-    Failed(f, S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
+    Failed(f, path + ": " + std::strerror(errno));
   } else {
     f.ok = true;
     f.size = static_cast<std::uint64_t>(st.st_size);
@@ -47,7 +48,7 @@ ViewerFile ReadViewerFile(const std::string& path, std::size_t limit) {
       ssize_t n = ::pread(fd, f.bytes.data() + got, f.bytes.size() - got, static_cast<off_t>(start + got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        Failed(f, std::strerror(errno));
+        Failed(f, path + ": " + std::strerror(errno));
         break;
       }
       if (n == 0) break;  // the file got shorter meanwhile
@@ -66,8 +67,8 @@ ViewerFile ReadViewerFile(const std::string& path, std::size_t limit) {
   return f;
 }
 
-std::string ViewerProblemText(const std::string& path, const std::string& problem) {
-  return "\"" + path + "\" cannot be shown: " + problem + ".";
+std::string ViewerProblemText(const std::string& problem) {
+  return "The file cannot be shown: " + problem + ".";
 }
 
-}  // namespace vyk
+}  // namespace vyk::config
