@@ -4,6 +4,7 @@
 // tests script it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,9 +43,18 @@ class Interaction {
 
   // The small modeless wait dialog with its caption and text.
   virtual void ShowWaitDialog(std::string_view caption, std::string_view text) = 0;
+  // The same with a Cancel button: `cancel` runs on the window's thread when it is pressed
+  // (the operation then ends as it sees fit and closes the dialog). A port without buttons
+  // shows the plain one.
+  virtual void ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                         std::function<void()> cancel) {
+    (void)cancel;
+    ShowWaitDialog(caption, text);
+  }
   virtual void CloseWaitDialog() = 0;
 
-  // Starts the text viewer on a file without waiting; false when it could not start.
+  // Shows a file as text (never by the program its name is associated with) without
+  // waiting; false when it is not shown (the port has said why).
   virtual bool OpenInViewer(const std::string& path) = 0;
   // Asks the desktop to open a file with its default application, without waiting.
   virtual bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) = 0;
@@ -86,7 +96,8 @@ class WaitCursor {
 
 // The terminal port: messages go to standard error with their title; a question is asked
 // on the terminal when standard input is one, otherwise it is answered No (or Cancel when
-// there is no No) and says so. Viewers are started with xdg-open.
+// there is no No) and says so. A file for the viewer is named on standard error, not
+// opened; the desktop's "open" goes through xdg-open.
 std::unique_ptr<Interaction> MakeTerminalInteraction();
 
 // Starts a program detached (not waited for: process::StartDetached); false when it could

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "interaction/long_operation.h"
+#include "interaction/text_viewer.h"
 #include "interaction/wait_dialog.h"
 
 namespace vyk::ui {
@@ -63,7 +65,14 @@ void OnGuiThread(const std::function<void()>& work) {
     work();
     return;
   }
-  QMetaObject::invokeMethod(qApp, [&work] { work(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp,
+      [&work] {
+        // Work a worker waits for belongs to that worker's long operation.
+        ServingLongOperation serving;
+        work();
+      },
+      Qt::BlockingQueuedConnection);
 }
 
 QWidget* CurrentWindow() {
@@ -121,10 +130,16 @@ void QtInteraction::EndWaitCursor() {
 }
 
 void QtInteraction::ShowWaitDialog(std::string_view caption, std::string_view text) {
+  ShowCancellableWaitDialog(caption, text, nullptr);
+}
+
+void QtInteraction::ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                              std::function<void()> cancel) {
   std::string c(caption), t(text);
   OnGuiThread([&] {
     if (!waitDialog_) waitDialog_ = new WaitDialog(CurrentWindow());
     waitDialog_->SetTexts(QString::fromStdString(c), QString::fromStdString(t));
+    waitDialog_->SetCancel(std::move(cancel));
     waitDialog_->show();
     waitDialog_->raise();
     waitDialog_->activateWindow();
@@ -138,10 +153,9 @@ void QtInteraction::CloseWaitDialog() {
   });
 }
 
-// The viewer and the desktop's "open" both go through xdg-open, started detached.
-bool QtInteraction::OpenInViewer(const std::string& path) {
-  return StartDetached(std::vector<std::string>{"xdg-open", path});
-}
+// Files for the viewer open as text in the Console's own window, never by their names'
+// association; the desktop's "open" goes through xdg-open, started detached.
+bool QtInteraction::OpenInViewer(const std::string& path) { return OpenTextViewer(path); }
 
 bool QtInteraction::OpenWithSystem(const std::string& path, const std::string& workingDirectory) {
   return StartDetached(std::vector<std::string>{"xdg-open", path}, workingDirectory);

@@ -24,6 +24,8 @@ class QtInteraction final : public Interaction {
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   void ShowWaitDialog(std::string_view caption, std::string_view text) override;
+  void ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                 std::function<void()> cancel) override;
   void CloseWaitDialog() override;
   bool OpenInViewer(const std::string& path) override;
   bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) override;

@@ -99,7 +99,12 @@ class TerminalInteraction final : public Interaction {
   }
   void CloseWaitDialog() override {}
 
-  bool OpenInViewer(const std::string& path) override { return StartDetached("xdg-open", path); }
+  // Without windows there is no viewer, and the desktop's program for the file's name may
+  // be anything but a text viewer: the path is said instead.
+  bool OpenInViewer(const std::string& path) override {
+    std::cerr << path << ": not opened: there is no text viewer without the windows\n";
+    return false;
+  }
   bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) override {
     return StartDetached("xdg-open", path, workingDirectory);
   }

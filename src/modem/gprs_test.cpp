@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 
 #include "companion/directories.h"
 #include "config/atomic_file.h"
@@ -18,6 +19,7 @@
 #include "interaction/interaction.h"
 #include "modem/clock.h"
 #include "modem/discovery.h"
+#include "modem/handover_watch.h"
 #include "process/process.h"
 
 namespace vyk::modem {
@@ -70,7 +72,8 @@ InstanceRun RunTestInstance(const CancelToken* cancel, bool administrator) {
   for (;;) {
     if (instance.WaitFor(std::chrono::milliseconds(0))) return InstanceRun::Ended;
     if (cancel && cancel->Cancelled()) {
-      // An elevated instance may not take the signal; it is not waited for either way.
+      // An elevated instance takes no signal from here: it ends once it finds MODEMTEST.INI
+      // gone. It is not waited for either way.
       instance.Signal(SIGTERM);
       for (int i = 0; i < 10 && !instance.WaitFor(std::chrono::milliseconds(20)); ++i) {
       }
@@ -241,7 +244,11 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     // previous run's text must not be shown again as if it were this run's.
     config::WriteProfileString(ini, kSection, "Result", std::nullopt);
     Ui().BeginWaitCursor();
-    Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
+    constexpr const char* kWaitText = "Connection test in progress.\r\n\r\nPlease be patient...";
+    if (hooks.cancel)
+      Ui().ShowCancellableWaitDialog("Test in Progress", kWaitText, [token = hooks.cancel] { token->Cancel(); });
+    else
+      Ui().ShowWaitDialog("Test in Progress", kWaitText);
     const InstanceRun run = RunTestInstance(hooks.cancel, administrator);
     Ui().CloseWaitDialog();
     Ui().EndWaitCursor();
@@ -288,14 +295,35 @@ bool RunGprsTest(const companion::WapLink* link) {
   std::string profile = read("DialUpProfile");
   if (profile.empty()) profile = Cut("Modem: " + modem, kValueCapacity);
 
+  // The page may give up on the test meanwhile (Cancel): a dial in progress is hung up, the
+  // modem goes back, and no Result is written (which would make the file anew).
+  std::mutex dialMutex;
+  bool dialling = false;
+  bool hungUp = false;
+  HandOverWatch watch(ini, [&] {
+    std::lock_guard lock(dialMutex);
+    if (dialling && !hungUp) {
+      link->WSPRasHangUp(profile.c_str());
+      hungUp = true;
+    }
+  });
+  auto report = [&](const std::string& text) {
+    if (!watch.Abandoned()) WriteResult(text);
+  };
+
   if (!link) {
-    WriteResult("Internal Error");
+    report("Internal Error");
     return false;
   }
+  if (watch.Abandoned()) return false;
   int extra = 0;
   std::intptr_t handle = link->ModemAllocate(modem.c_str(), 30000, &extra);
   if (handle == 0) {
-    WriteResult("Unable to allocate modem, modem in use by VykSMS");
+    report("Unable to allocate modem, modem in use by VykSMS");
+    return false;
+  }
+  if (watch.Abandoned()) {
+    link->ModemRelease(handle);
     return false;
   }
 
@@ -323,24 +351,40 @@ bool RunGprsTest(const companion::WapLink* link) {
             DefaultReboot();
           // The modem goes back to the service even though no dial follows.
           link->ModemRelease(handle);
-          WriteResult("Please restart your system before continuing");
+          report("Please restart your system before continuing");
           return false;
         }
       }
     }
   }
 
+  if (watch.Abandoned()) {
+    link->ModemRelease(handle);
+    return false;
+  }
+  {
+    std::lock_guard lock(dialMutex);
+    dialling = true;
+  }
   const int dial = link->WSPRasDial(profile.c_str(), apn.c_str(), login.c_str(),
                                     password.c_str(), wap.c_str());
-  if (dial == 0) link->WSPRasHangUp(profile.c_str());
+  {
+    std::lock_guard lock(dialMutex);
+    dialling = false;
+    if (dial == 0 && !hungUp) {
+      link->WSPRasHangUp(profile.c_str());
+      hungUp = true;
+    }
+  }
   link->ModemRelease(handle);
+  if (watch.Abandoned()) return false;
 
   if (dial == 0) {
-    WriteResult("Connection Test OK!");
+    report("Connection Test OK!");
     return true;
   }
   if (dial == 1) {
-    WriteResult("Unable to connect to WAP Gateway");
+    report("Unable to connect to WAP Gateway");
     return false;
   }
   std::string result = "Connection Failed";
@@ -356,12 +400,14 @@ bool RunGprsTest(const companion::WapLink* link) {
       config::AppendBounded(result, text, kResultCapacity);
     }
   }
-  WriteResult(result);
+  report(result);
   return false;
 }
 
 void RunModemTestSwitch(bool administrator) {
   if (administrator) {
+    // The page's SIGTERM (Cancel) ends the test the same way as removing the file.
+    WatchForTermination();
     RunGprsTest();
     return;
   }

@@ -31,9 +31,11 @@ enum class GprsField { MmsServerUrl, WapGateway, ChangeModem };
 struct GprsTestHooks {
   std::function<void(GprsField)> focus;  // puts the focus on a field
   std::function<void()> addModem;        // opens the Add Modem dialog
-  // When given, Cancel() on it from any thread stops the wait for the test instance within
-  // about a second (the instance is asked to end), removes MODEMTEST.INI and shows nothing.
-  const CancelToken* cancel = nullptr;
+  // When given, the wait dialog offers Cancel, which cancels it; Cancel() on it from any
+  // thread stops the wait for the test instance within about a second, removes
+  // MODEMTEST.INI (which ends the instance, elevated or not, without a Result) and shows
+  // nothing.
+  CancelToken* cancel = nullptr;
   // Whether the Console has the rights to start the test instance without elevation (the
   // service layer's administrator test); empty: only root has them.
   std::function<bool()> isAdministrator;
@@ -60,7 +62,9 @@ std::string ReadGprsResult();
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator);
 
 // The work of the test instance (row 8 of the switch table, with administrator rights):
-// reads MODEMTEST.INI, dials and writes Result. True on success.
+// reads MODEMTEST.INI, dials and writes Result. True on success. When MODEMTEST.INI goes
+// away meanwhile (the page's Cancel), a dial in progress is hung up, the modem given back
+// and nothing written.
 bool RunGprsTest();
 bool RunGprsTest(const companion::WapLink* link);
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "interaction/long_operation.h"
 #include "monitor/counters.h"
 
 namespace vyk::ui {
@@ -44,7 +45,9 @@ class CounterChartDialog : public QDialog {
     layout->addWidget(buttons);
     auto* timer = new QTimer(this);
     timer->setInterval(60000);
-    connect(timer, &QTimer::timeout, this, &CounterChartDialog::Refresh);
+    connect(timer, &QTimer::timeout, this, [this] {
+      if (!DeferWhileLongOperation(this, [this] { Refresh(); })) Refresh();
+    });
     timer->start();
     Refresh();
   }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
+#include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
 
 namespace vyk::ui {
@@ -46,7 +47,9 @@ EventLogWindow::EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLog
 
   timer_ = new QTimer(this);
   timer_->setInterval(5000);
-  connect(timer_, &QTimer::timeout, this, &EventLogWindow::Refresh);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (!DeferWhileLongOperation(this, [this] { Refresh(); })) Refresh();
+  });
   timer_->start();
   reader_->Reset();
   Refresh();

@@ -178,6 +178,7 @@ bool StatusPage::Apply() {
 }
 
 void StatusPage::Tick() {
+  if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   monitor::StatusTick tick = monitor::ReadStatusTick(monitor::LocalToday());
   if (app::StatusPageRestartTick({tick.services.gatewayActive, tick.services.mmscActive})) {
     RunLong([] { service::RestartServices(0); });

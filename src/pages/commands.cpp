@@ -72,9 +72,8 @@ std::vector<std::string> ReadCommandKeys() {
   return entries;
 }
 
-bool WriteCommandKeys(const std::vector<std::string>& entries) {
+void AddCommandKeys(ProfileBatch& batch, const std::vector<std::string>& entries) {
   const std::string& ini = config::GatewayIniPath();
-  bool ok = true;
   // The keys present, so that absent ones are not written over and over.
   std::set<std::string> present;
   for (std::string key : config::ReadProfileKeys(ini, k::kSectionGateway)) {
@@ -89,13 +88,18 @@ bool WriteCommandKeys(const std::vector<std::string>& entries) {
   for (unsigned n = 1;; ++n) {
     std::string key = CommandKey(n);
     if (n <= entries.size()) {
-      ok = config::WriteProfileString(ini, k::kSectionGateway, key, entries[n - 1]) && ok;
+      batch.Set(k::kSectionGateway, key, entries[n - 1]);
       continue;
     }
     if (n > kCommandKeysAlways && ReadCommand(n).empty()) break;
-    if (isPresent(key)) ok = config::WriteProfileString(ini, k::kSectionGateway, key, std::nullopt) && ok;
+    if (isPresent(key)) batch.Set(k::kSectionGateway, key, std::nullopt);
   }
-  return ok;
+}
+
+bool WriteCommandKeys(const std::vector<std::string>& entries) {
+  ProfileBatch batch(config::GatewayIniPath());
+  AddCommandKeys(batch, entries);
+  return batch.Commit();
 }
 
 std::string_view EntryPrefix(std::string_view entry) { return entry.substr(0, entry.find('\t')); }

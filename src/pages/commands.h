@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pages/profile_batch.h"
+
 namespace vyk::pages {
 
 inline constexpr std::size_t kCommandEntryLimit = 1023;  // characters of one entry
@@ -38,7 +40,10 @@ std::string ConvertCommandEntry(std::string entry);
 // empty; non-empty values converted, in key order.
 std::vector<std::string> ReadCommandKeys();
 // Key n gets the n-th entry; after the last entry existing keys are removed through 201 and
-// past it while the keys found are not empty. False when a write failed.
+// past it while the keys found are not empty. The changes join `batch` (of SMSGW.INI), so
+// that renumbering never overwrites an entry before its new key is written with it.
+void AddCommandKeys(ProfileBatch& batch, const std::vector<std::string>& entries);
+// The same as a write of its own; false, with the file as it was, when it failed.
 bool WriteCommandKeys(const std::vector<std::string>& entries);
 
 // The text before the first TAB.

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "companion/directories.h"
-#include "config/fileops.h"
 #include "config/keys.h"
+#include "config/name_search.h"
 #include "config/paths.h"
 #include "config/profile.h"
 
@@ -16,10 +16,11 @@ std::array<DebugLogSwitch, 3> DebugLogSwitches() {
   std::string dir = companion::ProgramDataDirectory();
   return {{
       {"SMS Gateway (smsdebug.log, smppdebug.log, etc.)", config::GatewayIniPath(),
-       k::kSectionGateway, dir + "SMSDEBUG.LOG"},
-      {"MMSC (mmscdebug.log)", dir + k::kMmscIni, k::kSectionMmsc, dir + "MMSCDEBUG.LOG"},
+       k::kSectionGateway, dir + "SMSDEBUG.LOG", "SMSDEBUG.LOG"},
+      {"MMSC (mmscdebug.log)", dir + k::kMmscIni, k::kSectionMmsc, dir + "MMSCDEBUG.LOG",
+       "MMSCDEBUG.LOG"},
       {"Operator MMSC over GPRS (mmswapdebug.log)", config::MmsWapIniPath(),
-       k::kSectionMmsWap, dir + "MMSWAPDEBUG.LOG"},
+       k::kSectionMmsWap, dir + "MMSWAPDEBUG.LOG", "MMSWAPDEBUG.LOG"},
   }};
 }
 
@@ -42,10 +43,14 @@ bool WriteDebugLogs(const std::array<bool, 3>& on) {
   return ok;
 }
 
+std::string FindDebugLog(const DebugLogSwitch& logSwitch) {
+  return config::FindEntryNoCase(companion::ProgramDataDirectory(), logSwitch.logName);
+}
+
 std::array<bool, 3> ExistingDebugLogs() {
   std::array<bool, 3> exist{};
   auto switches = DebugLogSwitches();
-  for (std::size_t i = 0; i < exist.size(); ++i) exist[i] = config::FileExists(switches[i].logPath);
+  for (std::size_t i = 0; i < exist.size(); ++i) exist[i] = !FindDebugLog(switches[i]).empty();
   return exist;
 }
 

@@ -12,6 +12,7 @@ struct DebugLogSwitch {
   std::string iniPath;  // the part's configuration file
   const char* section;
   std::string logPath;  // program-data directory + the log's name
+  std::string logName;  // the log's name alone
 };
 
 // The three switches in page order: gateway, MMSC, GPRS link.
@@ -21,6 +22,9 @@ std::array<DebugLogSwitch, 3> DebugLogSwitches();
 std::array<bool, 3> ReadDebugLogs();
 // Writes "Yes" for a checked box and removes the key for a clear one; false when a write failed.
 bool WriteDebugLogs(const std::array<bool, 3>& on);
+// The log a switch names as it is found in the program-data directory: the services may
+// write its name in another letter case ("smsdebug.log"). Empty when there is none.
+std::string FindDebugLog(const DebugLogSwitch& logSwitch);
 // Which of the three logs exist (their View buttons are enabled).
 std::array<bool, 3> ExistingDebugLogs();
 

@@ -11,6 +11,7 @@
 
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
+#include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
 #include "pages/debug_logs.h"
 
@@ -42,8 +43,11 @@ DebugLogsPage::DebugLogsPage(QWidget* parent) : SheetPage("debugLogsPage", paren
     grid->addWidget(boxes_[i], static_cast<int>(i), 0);
     grid->addWidget(views_[i], static_cast<int>(i), 1);
     connect(boxes_[i], &QCheckBox::clicked, this, [this] { NoteEdit(); });
-    std::string log = switches[i].logPath;
-    connect(views_[i], &QPushButton::clicked, this, [log] { Ui().OpenInViewer(log); });
+    connect(views_[i], &QPushButton::clicked, this, [logSwitch = switches[i]] {
+      // The log as it is named now, in whatever letter case the service wrote it.
+      std::string log = pages::FindDebugLog(logSwitch);
+      if (!log.empty()) Ui().OpenInViewer(log);
+    });
   }
   grid->setColumnStretch(0, 1);
   auto* layout = new QVBoxLayout(this);
@@ -65,6 +69,7 @@ void DebugLogsPage::Initialise() {
 }
 
 void DebugLogsPage::UpdateViewButtons() {
+  if (DeferWhileLongOperation(this, [this] { UpdateViewButtons(); })) return;
   auto exist = pages::ExistingDebugLogs();
   for (std::size_t i = 0; i < exist.size(); ++i) views_[i]->setEnabled(exist[i]);
 }

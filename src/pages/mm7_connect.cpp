@@ -106,6 +106,9 @@ int ConnectTest(int& socket, std::string host, unsigned port) {
     host.resize(hash);
   // A port that does not fit in 16 bits names no server.
   if (port > 65535) return 1;
+  // Neither does an empty host ("http://", "http://:8080/"): the dotted-address reading
+  // would make it 0.0.0.0, which Linux connects to this machine.
+  if (config::SkipWhite(host).empty()) return 1;
 
   std::vector<in_addr> addresses;
   std::string numeric = host;
@@ -113,6 +116,7 @@ int ConnectTest(int& socket, std::string host, unsigned port) {
   if (isNumeric) {
     in_addr a{};
     if (::inet_pton(AF_INET, numeric.c_str(), &a) != 1) return 1;
+    if (a.s_addr == htonl(INADDR_ANY)) return 1;  // "0", "0.0.0.0": no server either
     addresses.push_back(a);
   } else {
     addrinfo hints{};

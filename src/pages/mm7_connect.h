@@ -33,7 +33,8 @@ ServerAddress ParseServerAddress(std::string_view address);
 // Connects `socket` to host:port. The host (at most 249 characters) loses a "#digits"
 // suffix; a numeric address is tried once, a name's addresses each once from a start that
 // rotates with the time. Later attempts use fresh sockets, so `socket` may change; it is
-// left connected. 0 when connected, 1 otherwise (also when the name does not resolve).
+// left connected. 0 when connected, 1 otherwise (also when the name does not resolve, and
+// for an empty host or 0.0.0.0, which would reach this machine instead of a server).
 int ConnectTest(int& socket, std::string host, unsigned port);
 
 // The test that OK runs before saving: "" when it passed, otherwise the message to show.

@@ -7,6 +7,7 @@
 #include "config/keys.h"
 #include "config/profile.h"
 #include "config/text.h"
+#include "pages/profile_batch.h"
 
 namespace vyk::pages {
 
@@ -95,9 +96,10 @@ bool WriteMm7Settings(const Mm7Choices& c) {
   const std::string ini = Mm7RouteIniPath();
   config::CreateSharedFileIfMissing(ini);
 
-  bool ok = true;
+  // One replacement of the route file: a crash never leaves part of the settings.
+  ProfileBatch batch(ini);
   auto write = [&](std::string_view key, std::optional<std::string_view> value) {
-    ok = config::WriteProfileString(ini, k::kSectionVasp, key, value) && ok;
+    batch.Set(k::kSectionVasp, key, value);
   };
   auto text = [&](std::string_view key, const std::string& value) {
     write(key, value.empty() ? std::nullopt : std::optional<std::string_view>(value));
@@ -105,7 +107,7 @@ bool WriteMm7Settings(const Mm7Choices& c) {
   auto flag = [&](std::string_view key, bool on) {
     write(key, on ? std::optional<std::string_view>("Yes") : std::nullopt);
   };
-  write(k::kProtocol, "MM7");
+  write(k::kProtocol, c.variation == kVariationEricsson ? "EricssonMM7" : "MM7");
   text(k::kServer, c.server);
   write(k::kDomain, std::nullopt);
   text(k::kVaspId, c.vaspId);
@@ -122,11 +124,10 @@ bool WriteMm7Settings(const Mm7Choices& c) {
     write(k::kMm7Schema, c.release == kDefaultMm7Release ? std::nullopt : std::optional<std::string_view>(schema));
   }
   flag(k::kStripWhiteSpace, c.stripWhiteSpace);
-  if (c.variation == kVariationEricsson) write(k::kProtocol, "EricssonMM7");
   flag(k::kAnnyWay, c.variation == kVariationAnnyWay);
   flag(k::kLogicaCmg, c.variation == kVariationLogica);
   flag(k::kPhpMultipartPost, c.variation == kVariationPhp);
-  return ok;
+  return batch.Commit();
 }
 
 }  // namespace vyk::pages

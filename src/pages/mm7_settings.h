@@ -44,10 +44,11 @@ struct Mm7Settings {
 Mm7Settings ReadMm7Settings();
 
 // Creates VASPOUT and VASPOUT/vyksmslitemm7 and an empty VASP.INI when missing, then writes
-// the keys in their order: Protocol, Server, Domain (removed), VASPID, VASID, ServiceCode,
-// mm7DeliverReq, UserName, Password, MM7Version, MM7Schema, StripWhiteSpace; "Ericsson"
-// rewrites Protocol; then AnnyWay, LogicaCMG, PHPMultipartPost. `release` "(Custom)" leaves
-// MM7Schema as stored. False when a write failed.
+// the keys in their order, all in one replacement of the file: Protocol ("EricssonMM7" for
+// "Ericsson", else "MM7"), Server, Domain (removed), VASPID, VASID, ServiceCode,
+// mm7DeliverReq, UserName, Password, MM7Version, MM7Schema, StripWhiteSpace, AnnyWay,
+// LogicaCMG, PHPMultipartPost. `release` "(Custom)" leaves MM7Schema as stored. False, with
+// the file as it was, when the write failed.
 struct Mm7Choices {
   std::string server;
   std::string vaspId;

@@ -20,6 +20,7 @@
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
 #include "interaction/qt_interaction.h"
+#include "interaction/secret_field.h"
 #include "pages/modem_actions.h"
 #include "pages/modem_select.h"
 #include "pages/operator_chooser.h"
@@ -69,6 +70,8 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   auto* pinRow = new QHBoxLayout();
   pinRow->addWidget(pin_);
   pinRow->addWidget(Label(this, "(if required)", "pinHintLabel"));
+  showPin_ = SecretToggle(pin_, "S&how", "showPinCheck", "Show the modem PIN");
+  pinRow->addWidget(showPin_);
   pinRow->addStretch();
   top->addLayout(pinRow, 1, 1, 1, 2);
   top->setColumnStretch(1, 1);
@@ -122,11 +125,20 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   mmsGrid->addWidget(lookup_, 0, 2, Qt::AlignRight);
   mmsControls_ = {lookup_};
   int row = 1;
+  showApnPassword_ = SecretToggle(apnPassword_, "Sh&ow", "showApnPasswordCheck", "Show the APN password");
   for (const LinkField& f : linkFields) {
     QLabel* label = Label(this, f.text, f.labelName);
     label->setBuddy(*f.edit);
     mmsGrid->addWidget(label, row, 0);
-    mmsGrid->addWidget(*f.edit, row, 1, 1, 2);
+    if (*f.edit == apnPassword_) {
+      auto* secret = new QHBoxLayout();
+      secret->addWidget(apnPassword_, 1);
+      secret->addWidget(showApnPassword_);
+      mmsGrid->addLayout(secret, row, 1, 1, 2);
+      mmsControls_.push_back(showApnPassword_);
+    } else {
+      mmsGrid->addWidget(*f.edit, row, 1, 1, 2);
+    }
     mmsControls_.push_back(label);
     mmsControls_.push_back(*f.edit);
     ++row;
@@ -157,9 +169,9 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   layout->addWidget(mms);
   layout->addStretch();
 
-  QWidget* order[] = {changeModem_, pin_,      access_[0],     access_[1],  access_[2],
+  QWidget* order[] = {changeModem_, pin_,      showPin_,       access_[0],  access_[1],  access_[2],
                       receiveSms_,  storage_,  sendMms_,       lookup_,     apn_,
-                      apnLogin_,    apnPassword_, wapGateway_, mmsUrl_,     nonStandard_,
+                      apnLogin_,    apnPassword_, showApnPassword_, wapGateway_, mmsUrl_,  nonStandard_,
                       connection_,  testConnection_, receiveMms_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
@@ -339,6 +351,9 @@ bool ModemPage::TestConnection() {
     });
   };
   hooks.addModem = [this] { OnGuiThread([this] { ChangeModem(); }); };
+  // The wait dialog's Cancel abandons the test.
+  modem::CancelToken cancel;
+  hooks.cancel = &cancel;
   bool passed = false;
   RunLong([&] { passed = pages::TestConnectionForPage(input, hooks); });
   if (passed) mmsUntested_ = false;
@@ -413,6 +428,7 @@ bool ModemPage::WizardNext() {
 }
 
 void ModemPage::Tick() {
+  if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   const service::ServiceStates states = service::QueryServiceStates();
   if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
     RunLong([] { service::RestartServices(0); });

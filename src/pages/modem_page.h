@@ -62,6 +62,7 @@ class ModemPage : public SheetPage {
   QLineEdit* modem_;
   QPushButton* changeModem_;
   QLineEdit* pin_;
+  QCheckBox* showPin_;
   std::array<QRadioButton*, 3> access_{};
   QCheckBox* receiveSms_;
   QLabel* storageLabel_;
@@ -72,6 +73,7 @@ class ModemPage : public SheetPage {
   QLineEdit* apn_;
   QLineEdit* apnLogin_;
   QLineEdit* apnPassword_;
+  QCheckBox* showApnPassword_;
   QLineEdit* wapGateway_;
   QLineEdit* mmsUrl_;
   QCheckBox* nonStandard_;

@@ -1,6 +1,7 @@
 #include "pages/modem_select.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
 #include "interaction/qt_interaction.h"
+#include "interaction/secret_field.h"
 #include "modem/discovery.h"
 #include "modem/modem_open.h"
 #include "pages/modem_actions.h"
@@ -152,6 +154,8 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   auto* pinRow = new QHBoxLayout();
   pinRow->addWidget(pin_);
   pinRow->addWidget(Label(this, "(if required)", "modemPinHintLabel"));
+  QCheckBox* showPin = SecretToggle(pin_, "S&how", "showModemPinCheck", "Show the modem PIN");
+  pinRow->addWidget(showPin);
   pinRow->addStretch();
   grid->addLayout(pinRow, 1, 1, 1, 2);
   grid->setColumnStretch(2, 1);
@@ -166,7 +170,8 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   layout->addSpacing(8);
   layout->addLayout(buttons);
   setTabOrder(list_, pin_);
-  setTabOrder(pin_, test_);
+  setTabOrder(pin_, showPin);
+  setTabOrder(showPin, test_);
   setTabOrder(test_, notListed_);
   setTabOrder(notListed_, cancel_);
 

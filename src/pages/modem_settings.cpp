@@ -11,6 +11,7 @@
 #include "config/profile.h"
 #include "config/text.h"
 #include "modem/sim_pin.h"
+#include "pages/profile_batch.h"
 
 namespace vyk::pages {
 
@@ -29,27 +30,6 @@ std::optional<std::string> g_currentModem;  // set by the Modem page and the wiz
 std::string Read(const std::string& file, std::string_view section, const char* key) {
   return config::ReadProfileString(file, section, key, {}, keys::kPageValueCapacity);
 }
-
-// Collects the outcome of a series of writes: every write is made, the first failure counts.
-class Writes {
- public:
-  void Set(const std::string& file, std::string_view section, const char* key,
-           std::optional<std::string_view> value) {
-    ok_ &= config::WriteProfileString(file, section, key, value);
-  }
-  // An empty text removes the key.
-  void SetOrRemove(const std::string& file, std::string_view section, const char* key,
-                   const std::string& value) {
-    Set(file, section, key, value.empty() ? std::nullopt : std::optional<std::string_view>(value));
-  }
-  void RemoveSection(const std::string& file, std::string_view section) {
-    ok_ &= config::WriteProfileString(file, section, std::nullopt, std::nullopt);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = true;
-};
 
 }  // namespace
 
@@ -114,12 +94,12 @@ ModemSelection ParseModemSelection(std::string_view text) {
 
 bool WriteSelectedModem(std::string_view name, std::string_view pin) {
   if (!modem::IsAcceptablePin(pin)) return false;  // never into the file
-  Writes w;
-  const std::string& gateway = config::GatewayIniPath();
-  w.Set(gateway, keys::kSectionGateway, keys::kModem1, name);
-  w.SetOrRemove(gateway, ConnectionSectionName(name), keys::kPin, std::string(pin));
-  if (w.ok()) SetCurrentModemName(name);
-  return w.ok();
+  ProfileBatch gateway(config::GatewayIniPath());
+  gateway.Set(keys::kSectionGateway, keys::kModem1, name);
+  gateway.SetOrRemove(ConnectionSectionName(name), keys::kPin, std::string(pin));
+  if (!gateway.Commit()) return false;
+  SetCurrentModemName(name);
+  return true;
 }
 
 SmsStorage StorageFromReceiveTo(std::string_view value) {
@@ -214,35 +194,34 @@ bool WriteModemSettings(const ModemSettings& s) {
   std::strncpy(account.AccountName, kBuiltInRouteName, sizeof account.AccountName - 1);
   VASPOutAddUser(&account);
 
-  // The configuration files count; the route file's writes have no effect when it could not
-  // be created, and that does not stop the rest.
-  Writes w;
-  Writes route;
-  const std::string& gateway = config::GatewayIniPath();
+  // Each file's keys go in one replacement of it. The configuration files count; the route
+  // file's write has no effect when it could not be created, and that does not stop the rest.
+  ProfileBatch gateway(config::GatewayIniPath());
+  ProfileBatch mmsc(config::MmscIniPath());
+  ProfileBatch route(BuiltInRoutePath());
   const std::string section = ConnectionSectionName(s.modem);
-  const std::string vasp = BuiltInRoutePath();
   const char* kVasp = keys::kSectionVasp;
-  w.Set(gateway, keys::kSectionGateway, keys::kModem1, s.modem);
-  w.Set(config::MmscIniPath(), keys::kSectionMmsc, keys::kDefaultOutboundRoute, kBuiltInRouteName);
+  gateway.Set(keys::kSectionGateway, keys::kModem1, s.modem);
+  mmsc.Set(keys::kSectionMmsc, keys::kDefaultOutboundRoute, kBuiltInRouteName);
   EnsureBuiltInRouteFile();
-  route.Set(vasp, kVasp, keys::kProtocol, "MM1");
-  route.Set(vasp, kVasp, keys::kForceSenderAddress, "Yes");
-  w.Set(gateway, section, keys::kUseDial, "Yes");
-  route.Set(vasp, kVasp, keys::kUseDial, "Yes");
+  route.Set(kVasp, keys::kProtocol, "MM1");
+  route.Set(kVasp, keys::kForceSenderAddress, "Yes");
+  gateway.Set(section, keys::kUseDial, "Yes");
+  route.Set(kVasp, keys::kUseDial, "Yes");
   DataConnection d = ResolveDataConnection(s);
   std::optional<std::string_view> useModem;
   if (d.useModem) useModem = *d.useModem;
-  w.Set(gateway, section, keys::kUseModem, useModem);
-  route.Set(vasp, kVasp, keys::kUseModem, useModem);
-  w.Set(gateway, section, keys::kDialUpProfile, d.dialUpProfile);
-  route.Set(vasp, kVasp, keys::kDialUpProfile, d.dialUpProfile);
-  w.SetOrRemove(gateway, section, keys::kPin, s.pin);
-  w.Set(gateway, section, keys::kReceiveTo,
-        ReceiveToValue(s.storage) ? std::optional<std::string_view>(ReceiveToValue(s.storage)) : std::nullopt);
-  w.Set(gateway, section, keys::kReceiveSms, s.receiveSms ? "Yes" : "No");
+  gateway.Set(section, keys::kUseModem, useModem);
+  route.Set(kVasp, keys::kUseModem, useModem);
+  gateway.Set(section, keys::kDialUpProfile, d.dialUpProfile);
+  route.Set(kVasp, keys::kDialUpProfile, d.dialUpProfile);
+  gateway.SetOrRemove(section, keys::kPin, s.pin);
+  gateway.Set(section, keys::kReceiveTo,
+              ReceiveToValue(s.storage) ? std::optional<std::string_view>(ReceiveToValue(s.storage)) : std::nullopt);
+  gateway.Set(section, keys::kReceiveSms, s.receiveSms ? "Yes" : "No");
   const char* access = s.smsAccess == SmsAccess::Gprs ? "GPRS" : s.smsAccess == SmsAccess::Gsm ? "GSM" : nullptr;
-  w.Set(gateway, section, keys::kSmsAccess, access ? std::optional<std::string_view>(access) : std::nullopt);
-  w.Set(gateway, section, keys::kReceiveMms, s.receiveMms ? "Yes" : "No");
+  gateway.Set(section, keys::kSmsAccess, access ? std::optional<std::string_view>(access) : std::nullopt);
+  gateway.Set(section, keys::kReceiveMms, s.receiveMms ? "Yes" : "No");
   if (s.sendMms) {
     struct Pair {
       const char* key;
@@ -252,16 +231,19 @@ bool WriteModemSettings(const ModemSettings& s) {
                 {keys::kApnPass, s.apnPassword},
                 {keys::kWapGatewayIp, s.wapGateway}};
     for (const Pair& p : both) {
-      w.SetOrRemove(gateway, section, p.key, p.value);
-      route.SetOrRemove(vasp, kVasp, p.key, p.value);
+      gateway.SetOrRemove(section, p.key, p.value);
+      route.SetOrRemove(kVasp, p.key, p.value);
     }
-    w.SetOrRemove(gateway, section, keys::kMmsUrl, s.mmsServerUrl);
-    route.SetOrRemove(vasp, kVasp, keys::kServer, s.mmsServerUrl);
+    gateway.SetOrRemove(section, keys::kMmsUrl, s.mmsServerUrl);
+    route.SetOrRemove(kVasp, keys::kServer, s.mmsServerUrl);
   } else {
-    route.RemoveSection(vasp, kVasp);
+    route.RemoveSection(kVasp);
   }
-  if (w.ok()) SetCurrentModemName(s.modem);
-  return w.ok();
+  bool ok = gateway.Commit();
+  ok = mmsc.Commit() && ok;
+  route.Commit();
+  if (ok) SetCurrentModemName(s.modem);
+  return ok;
 }
 
 }  // namespace vyk::pages

@@ -13,6 +13,7 @@
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
+#include "interaction/port_validator.h"
 #include "pages/server_settings.h"
 #include "service/services.h"
 
@@ -26,6 +27,7 @@ constexpr int kPortLength = 499;
 QLineEdit* PortEdit(QWidget* parent, const char* name) {
   auto* e = Named(new QLineEdit(parent), name);
   e->setMaxLength(kPortLength);
+  e->setValidator(new PortValidator(e));
   e->setMaximumWidth(90);
   return e;
 }
@@ -121,6 +123,7 @@ void ServerPage::UpdateEnabling() {
 }
 
 void ServerPage::Tick() {
+  if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   service::ServiceStates states = service::QueryServiceStates();
   pages::ServerStateTexts texts = pages::ServerStateFor(states);
   SetTextIfChanged(status_, texts.status);

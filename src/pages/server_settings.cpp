@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "pages/profile_batch.h"
 
 namespace vyk::pages {
 
@@ -58,12 +60,14 @@ bool WriteServerSettings(const ServerSettings& s) {
     if (port.empty()) return std::nullopt;
     return port;
   };
-  const std::string& gateway = config::GatewayIniPath();
-  bool ok = config::WriteProfileUInt(gateway, keys::kSectionGateway, keys::kWebPort,
-                                     s.webPort == 0 ? keys::kDefaultWebPort : s.webPort);
+  // The two keys of SMSGW.INI go in one replacement of the file.
+  ProfileBatch gateway(config::GatewayIniPath());
+  gateway.Set(keys::kSectionGateway, keys::kWebPort,
+              std::to_string(s.webPort == 0 ? keys::kDefaultWebPort : s.webPort));
   std::optional<std::string> smpp = valueOrRemove(s.smpp, s.smppPort);
-  ok &= config::WriteProfileString(gateway, keys::kSectionGateway, keys::kSmppPort,
-                                   smpp ? std::optional<std::string_view>(*smpp) : std::nullopt);
+  gateway.Set(keys::kSectionGateway, keys::kSmppPort,
+              smpp ? std::optional<std::string_view>(*smpp) : std::nullopt);
+  bool ok = gateway.Commit();
   std::optional<std::string> mm7 = valueOrRemove(s.mm7, s.mm7Port);
   ok &= config::WriteProfileString(config::MmscIniPath(), keys::kSectionMmsc, keys::kWebPort,
                                    mm7 ? std::optional<std::string_view>(*mm7) : std::nullopt);

@@ -1,6 +1,5 @@
 #include "pages/test_message.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -15,6 +14,7 @@
 #include "config/directories.h"
 #include "config/fileops.h"
 #include "config/keys.h"
+#include "config/name_search.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "config/safe_files.h"
@@ -86,19 +86,8 @@ bool CopyFile(int from, int to) {
 
 // `name` in `dir`, or the entry whose name differs from it only in letter case.
 std::string FindInDirectory(const std::string& dir, const std::string& name) {
-  std::string exact = dir + name;
-  if (config::FileExists(exact)) return exact;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return exact;
-  std::string found = exact;
-  while (dirent* e = ::readdir(d)) {
-    if (config::EqualNoCase(e->d_name, name)) {
-      found = dir + e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  std::string found = config::FindEntryNoCase(dir, name);
+  return found.empty() ? dir + name : found;
 }
 
 std::string DatedLogPath(const char* prefix, const monitor::CivilDate& day) {

@@ -124,6 +124,7 @@ bool TestMessagePage::WizardFinish() {
 }
 
 void TestMessagePage::Tick() {
+  if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   pages::TestMessageView v =
       session_.Refresh(services_.query(), phone_->text().toStdString(), pages::RefreshTime::Now());
   web_->setEnabled(v.webEnabled);

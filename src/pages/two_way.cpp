@@ -10,6 +10,7 @@
 #include "config/profile.h"
 #include "config/text.h"
 #include "pages/commands.h"
+#include "pages/profile_batch.h"
 #include "pages/users.h"
 
 namespace vyk::pages {
@@ -50,6 +51,15 @@ int CharsetIndex(std::string_view name) {
   return 0;
 }
 
+CharsetChoice CharsetChoiceFor(std::string_view stored) {
+  CharsetChoice choice{CharacterSets(), CharsetIndex(stored)};
+  if (choice.selected == 0 && !stored.empty() && !config::EqualNoCase(stored, kDefaultCharset)) {
+    choice.names.emplace_back(stored);
+    choice.selected = static_cast<int>(choice.names.size()) - 1;
+  }
+  return choice;
+}
+
 std::optional<std::vector<std::string>> ReadSmppUsers() {
   std::uint32_t handle = 0;
   if (!SMSOpenUserFile(&handle, VYK_GENERIC_READ)) return std::nullopt;
@@ -77,28 +87,26 @@ TwoWaySettings ReadTwoWay(const std::string& modemName) {
 }
 
 bool WriteTwoWay(const TwoWayChoices& c, const std::string& modemName) {
-  const std::string& ini = config::GatewayIniPath();
-  auto write = [&](std::string_view section, std::string_view key, std::optional<std::string_view> value) {
-    return config::WriteProfileString(ini, section, key, value);
-  };
-  bool ok = write(k::kSectionGateway, k::kReceiveSms, c.receiveSms ? "Yes" : "No");
-  ok = write(k::kSectionGateway, k::kReceiveMms, c.receiveSms && c.receiveMms ? "Yes" : "No") && ok;
+  // Every key in one replacement of SMSGW.INI: a crash leaves the page all saved or not at all.
+  ProfileBatch batch(config::GatewayIniPath());
+  batch.Set(k::kSectionGateway, k::kReceiveSms, c.receiveSms ? "Yes" : "No");
+  batch.Set(k::kSectionGateway, k::kReceiveMms, c.receiveSms && c.receiveMms ? "Yes" : "No");
   std::string section = ConnectionSectionName(modemName);
   if (!modemName.empty()) {
     std::optional<std::string_view> route;
     if (!c.routeLocal.empty()) route = c.routeLocal;
-    ok = write(section, k::kRouteLocal, route) && ok;
+    batch.Set(section, k::kRouteLocal, route);
   }
-  ok = WriteCommandKeys(c.commands) && ok;
+  AddCommandKeys(batch, c.commands);
   std::optional<std::string_view> charset;
   if (!c.charset.empty() && !config::EqualNoCase(c.charset, kDefaultCharset)) charset = c.charset;
-  ok = write(k::kSectionGateway, k::kReceiveSmsCharset, charset) && ok;
+  batch.Set(k::kSectionGateway, k::kReceiveSmsCharset, charset);
   if (!modemName.empty()) {
     std::optional<std::string_view> routing;
     if (c.mm7Routing) routing = kMm7RouteName;
-    ok = write(section, k::kMmsRouting, routing) && ok;
+    batch.Set(section, k::kMmsRouting, routing);
   }
-  return ok;
+  return batch.Commit();
 }
 
 bool Mm7RouteConfigured() {

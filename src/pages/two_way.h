@@ -20,6 +20,14 @@ inline constexpr const char* kMm7NotConfigured = "MM7 Settings must be configure
 const std::vector<std::string>& CharacterSets();
 // Index of the entry equal to `name` ignoring case; 0 ("(default)") when none.
 int CharsetIndex(std::string_view name);
+// The names the page offers for a stored ReceiveSMSCharset, and the one to select: the
+// list above, and a stored name it does not hold at its end, selected, so that an apply
+// keeps it unless the user picks another. An empty stored name selects "(default)".
+struct CharsetChoice {
+  std::vector<std::string> names;
+  int selected = 0;
+};
+CharsetChoice CharsetChoiceFor(std::string_view stored);
 
 // The names of the users with SMPP login, sorted ignoring case; nothing when the user file
 // cannot be opened (read only).
@@ -44,8 +52,9 @@ struct TwoWayChoices {
   bool mm7Routing = false;
   std::vector<std::string> commands;
 };
-// Writes in the page's order: ReceiveSMS, ReceiveMMS ("Yes" only with SMS on), RouteLocal,
-// the command keys, ReceiveSMSCharset, MMSRouting. False when a write failed.
+// Writes in the page's order, in one replacement of SMSGW.INI: ReceiveSMS, ReceiveMMS ("Yes"
+// only with SMS on), RouteLocal, the command keys, ReceiveSMSCharset, MMSRouting. False,
+// with the file as it was, when the write failed.
 bool WriteTwoWay(const TwoWayChoices& choices, const std::string& modemName);
 
 // `Server` of the MM7 route's VASP.INI is set.

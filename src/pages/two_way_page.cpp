@@ -164,12 +164,12 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
 
 void TwoWayPage::Initialise() {
   initialising_ = true;
-  modemName_ = pages::CurrentModemName();
-  pages::TwoWaySettings s = pages::ReadTwoWay(modemName_);
+  const std::string modemName = pages::CurrentModemName();
+  pages::TwoWaySettings s = pages::ReadTwoWay(modemName);
   receiveSms_->setChecked(s.receiveSms);
   users_.Fill();
   FillUserCombo();
-  if (!modemName_.empty()) {
+  if (!modemName.empty()) {
     int at = s.routeLocal.empty() ? -1 : users_.Find(s.routeLocal);
     if (at > 0) {
       userList_->setCurrentIndex(at);
@@ -180,7 +180,11 @@ void TwoWayPage::Initialise() {
   }
   if (!routeLocal_->isChecked()) useCommands_->setChecked(true);
   if (!mm7_->isChecked()) mmsIn_->setChecked(true);
-  charset_->setCurrentIndex(pages::CharsetIndex(s.charset));
+  // A stored name the list does not know is shown, and kept, as it stands.
+  pages::CharsetChoice charsets = pages::CharsetChoiceFor(s.charset);
+  for (std::size_t i = static_cast<std::size_t>(charset_->count()); i < charsets.names.size(); ++i)
+    charset_->addItem(QString::fromStdString(charsets.names[i]));
+  charset_->setCurrentIndex(charsets.selected);
   table_.Clear();
   for (std::string& entry : s.commands) table_.Insert(std::move(entry));
   model_->Reset();
@@ -244,7 +248,9 @@ bool TwoWayPage::Apply() {
   c.charset = charset_->currentText().toStdString();
   c.mm7Routing = mm7_->isChecked();
   c.commands = table_.Entries();
-  if (!pages::WriteTwoWay(c, modemName_)) {
+  // The modem's keys go to the modem named now: "Change Modem" may have chosen another
+  // since the page was made.
+  if (!pages::WriteTwoWay(c, pages::CurrentModemName())) {
     ShowError("The 2-way settings could not be saved: " + config::WriteProblemOr("SMSGW.INI is not writable."));
     return false;
   }

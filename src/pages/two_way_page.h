@@ -68,7 +68,6 @@ class TwoWayPage : public SheetPage {
   bool RunEditor(std::string& entry);
   void OpenList(store::ListKind kind);
 
-  std::string modemName_;
   pages::LocalUserList users_;
   pages::CommandTable table_;
   CommandTableModel* model_;

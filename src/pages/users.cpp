@@ -135,15 +135,22 @@ bool EditUser(UserFile& file, int row, const UserEditorFn& editor) {
   if (!editor(record)) return false;
   const std::string oldName = NameOf(before);
   const std::string newName = NameOf(record);
+  // The edited record first: when storing it fails (or the Console dies right after), the
+  // old record is still there, never neither of them.
+  const bool stored = SMSAddUser(file.Handle(), &record) != 0;
+  file.DropCache();
+  if (!stored) {
+    ShowOwned(kUserNotSaved, Icon::Error);
+    return false;
+  }
   if (!config::EqualNoCase(oldName, newName)) {
     SMSDeleteUser(file.Handle(), oldName.c_str());
     // A failed move (USERS/new already there, no USERS/old) is not reported: both stay.
     if (IsUsableUserName(oldName) && IsUsableUserName(newName))
       MoveDirectory(UserDirectory(oldName), UserDirectory(newName));
     RemoveRoutingKey(oldName);
+    file.DropCache();
   }
-  SMSAddUser(file.Handle(), &record);
-  file.DropCache();
   return true;
 }
 

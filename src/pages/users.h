@@ -18,6 +18,8 @@ inline constexpr int kMaxUsers = 10;
 inline constexpr const char* kUserLimitExceeded = "User Limit Exceeded";
 inline constexpr const char* kFieldRequired = "Field is required!";
 inline constexpr const char* kUserAlreadyDefined = "User %s is already defined.";
+inline constexpr const char* kUserNotSaved =
+    "The user could not be saved: the user database is not writable. Nothing was changed.";
 inline constexpr const char* kDeleteOneUser = "Delete User?";
 inline constexpr const char* kDeleteUsers = "Delete %u users?";
 inline constexpr const char* kRoutingNotSaved =
@@ -92,9 +94,11 @@ using UserEditorFn = std::function<bool(UserRecord& record)>;
 // Add: refused with "User Limit Exceeded" when the store holds 10 or more; otherwise the
 // editor on a zeroed record, stored on OK. True when a user was added.
 bool AddUser(UserFile& file, const UserEditorFn& editor);
-// Edit of row `row`: on OK a new name (ignoring case) deletes the old record, moves
-// USERS/old to USERS/new (a failure is ignored) and removes the old routing key; then the
-// edited record is stored. True when the editor ended with OK.
+// Edit of row `row`: on OK the edited record is stored; then a new name (ignoring case)
+// deletes the old record, moves USERS/old to USERS/new (a failure is ignored) and removes
+// the old routing key. A record that cannot be stored changes nothing: kUserNotSaved is
+// shown and the result is false. True when the editor ended with OK and the record was
+// stored.
 bool EditUser(UserFile& file, int row, const UserEditorFn& editor);
 // Delete of the selected rows (ascending, any order accepted): asks "Delete User?" or
 // "Delete %u users?", then removes them one by one from the top of the selection, each with

@@ -1,5 +1,6 @@
 #include "service/services.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,6 +79,26 @@ bool UserManagerMissing(SystemdManager& manager) {
 // The manager with full access: administrator rights and a connection.
 bool ManagerOpens(SystemdManager& manager) { return IsAdministrator() && manager.Connected(); }
 
+
+// The services are installed apart from the Console. A unit written without its program
+// could never start: when either is missing from the program directory, one box says so
+// and where the Console looks. True when both are there.
+bool ServiceProgramsPresent() {
+  const std::string dir = ProgramDirectory();
+  std::vector<std::string> missing;
+  for (const ServiceInfo* s : {&kGateway, &kMmsc}) {
+    const std::string path = dir + s->executable;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+      missing.emplace_back(s->executable);
+  }
+  if (missing.empty()) return true;
+  std::string names = missing.size() == 2 ? "gatesvc and mediasvc" : missing.front();
+  ShowErrorBox("The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
+               dir + " and " + names + (missing.size() == 2 ? " are" : " is") +
+               " not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
+  return false;
+}
 
 // The port program beside the Console, when it is there.
 void StartPortProgram(const ServiceInfo& s) {
@@ -194,6 +215,7 @@ std::string OwnExecutable() {
 }
 
 int InstallServices(int elevated) {
+  if (!ServiceProgramsPresent()) return 0;
   {
     SystemdManager manager{Bus()};
     if (UserManagerMissing(manager)) return 0;

@@ -73,6 +73,8 @@ struct ServiceStates {
 ServiceStates QueryServiceStates();
 
 // The operations. `elevated` is 1 when a one-shot switch runs them: no elevation is offered.
+// Install first checks that gatesvc and mediasvc are in the program directory; without
+// them one box says so and where it looked, and nothing is written (result 0).
 int InstallServices(int elevated);  // 1 success, 0 failure
 int RemoveServices(int elevated);   // 1 success, 0 failure
 void StopServices(int elevated);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
 #include "store/dialog_units.h"
 #include "store/list_model.h"
@@ -122,7 +123,9 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   timer_ = new QTimer(this);
   timer_->setObjectName("refreshTimer");
   timer_->setInterval(store::kListRefreshPeriodMs);
-  connect(timer_, &QTimer::timeout, this, &ListWindowDialog::Refresh);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (!DeferWhileLongOperation(this, [this] { Refresh(); })) Refresh();
+  });
   timer_->start();
   view_->setFocus(Qt::OtherFocusReason);
 }

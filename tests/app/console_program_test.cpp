@@ -317,7 +317,9 @@ TEST_F(ConsoleProgram, UnderPkexecOnlyWhatTheWindowsAskRuns) {
   EXPECT_EQ(rule.code, 1) << rule.err;
   EXPECT_EQ(rule.out, "vyksms-box\t1\t00\tVyk SMS/MMS Gateway Lite Edition (v2010.01.27)\t"
                       "No such device: /dev/vyk-no-such-device\n");
-  // ... and the GPRS test writes its Result into the data directory it was given.
+  // ... and the GPRS test writes its Result into the data directory it was given (where the
+  // page has put the hand-off file first; without one the page has given up on the test).
+  test::WriteFile(data + "MODEMTEST.INI", "[ModemTest]\nModemName=usb-Demo\n");
   ProgramRun gprs = RunProgram(console_, {"--data-dir", data, "--relay-messages", "/MODEMTEST"}, data_.path(), pkexec);
   EXPECT_EQ(gprs.code, 0) << gprs.err;
   EXPECT_NE(test::ReadFile(data + "MODEMTEST.INI").find("Result="), std::string::npos);

@@ -1,6 +1,10 @@
-// Starting a viewer or the desktop's launcher without waiting for it.
+// Starting the desktop's launcher without waiting for it; the terminal port's viewer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include <chrono>
 #include <thread>
@@ -31,6 +35,30 @@ TEST(StartDetached, SaysWhetherTheProgramStarted) {
   EXPECT_FALSE(StartDetached("touch", "never", dir / "no-such-directory"));
   test::WriteFile(dir / "not-executable", "#!/bin/sh\n");
   EXPECT_FALSE(StartDetached(dir / "not-executable", "x"));
+}
+
+// Without the windows a file for the viewer is named, never handed to the desktop's
+// launcher (which would pick a program by the file's name); "open" still goes there.
+TEST(TerminalPort, NamesAFileForTheViewerAndLaunchesOnlyTheDesktopsOpen) {
+  test::TempDir dir;
+  // A stand-in for xdg-open first on the path: it records each file it is given.
+  const std::string launcher = test::WriteFile(dir / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + (dir / "launched") + "'\n");
+  ::chmod(launcher.c_str(), 0755);
+  const char* oldPath = std::getenv("PATH");
+  const std::string path = oldPath ? oldPath : "/usr/bin:/bin";
+  ::setenv("PATH", (dir.path() + ":" + path).c_str(), 1);
+  std::unique_ptr<Interaction> port = MakeTerminalInteraction();
+  ::testing::internal::CaptureStderr();
+  const bool viewed = port->OpenInViewer("/var/lib/vyksms/SMS-IN/00001.SMS");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const bool opened = port->OpenWithSystem(dir / "manual.pdf", dir.path());
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(viewed);
+  EXPECT_EQ(said, "/var/lib/vyksms/SMS-IN/00001.SMS: not opened: there is no text viewer without the windows\n");
+  EXPECT_TRUE(opened);
+  ASSERT_TRUE(AppearsSoon(dir / "launched"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(test::ReadFile(dir / "launched"), dir / "manual.pdf\n") << "the viewer's file never reaches it";
 }
 
 }  // namespace

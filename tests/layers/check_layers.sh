@@ -10,7 +10,7 @@ list=$2
 failed=0
 
 # Lowest first. Every folder of src/ with sources must be listed.
-LAYERS=(process interaction companion config sheet modem store service monitor pages app)
+LAYERS=(process companion config interaction sheet modem store service monitor pages app)
 
 declare -A rank
 for i in "${!LAYERS[@]}"; do rank[${LAYERS[$i]}]=$i; done

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -208,6 +211,32 @@ TEST_F(GprsInstance, UpdatedDriverAsksToRebootAndYesRebootsWithoutDialling) {
   EXPECT_EQ(Result(), "Please restart your system before continuing");
   EXPECT_EQ(WapLinkDouble_Calls("WSPRasDial"), 0);
   EXPECT_EQ(WapLinkDouble_Calls("ModemRelease"), 1);
+}
+
+// The page gives up by removing the hand-off file: a dial in progress is hung up at once,
+// the modem goes back, and no Result makes the file anew.
+TEST_F(GprsInstance, AFileTakenAwayMeanwhileHangsUpAndWritesNothing) {
+  WapLinkDouble_SetDialWait(20000);
+  bool passed = true;
+  std::thread instance([&] { passed = RunGprsTest(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(WapLinkDouble_Calls("WSPRasDial"), 1) << "dialling by now";
+  const auto removed = std::chrono::steady_clock::now();
+  ASSERT_EQ(::unlink(Ini().c_str()), 0);
+  instance.join();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_FALSE(passed);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - removed).count(), 1000);
+  EXPECT_EQ(WapLinkDouble_Calls("WSPRasHangUp"), 1);
+  EXPECT_EQ(WapLinkDouble_Calls("ModemRelease"), 1);
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
+  EXPECT_TRUE(ui.messages.empty());
+
+  // Gone before the instance looked: nothing is allocated, nothing written.
+  WapLinkDouble_Reset();
+  EXPECT_FALSE(RunGprsTest());
+  EXPECT_EQ(WapLinkDouble_Calls("ModemAllocate"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
 
 TEST_F(GprsInstance, WithoutAdministratorRightsTheRefusalIsWrittenAndShown) {
@@ -446,6 +475,83 @@ TEST_F(GprsPage, CancelStopsTheWaitAtOnceWithoutAMessage) {
   SetGprsTestExecutableForTests(script);
   EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(g_data.path + "started.txt"));
+}
+
+// The wait dialog offers Cancel when the page gives a token; pressing it ends the wait at
+// once, quietly, and leaves no hand-off file.
+TEST_F(GprsPage, TheWaitDialogsCancelEndsTheTest) {
+  const std::string slow = g_data.path + "slow-for-cancel.sh";
+  WriteFile(slow, "#!/bin/sh\nexec sleep 30\n");
+  ::chmod(slow.c_str(), 0755);
+  SetGprsTestExecutableForTests(slow);
+  CancelToken token;
+  hooks.cancel = &token;
+  bool pressed = false;
+  std::thread user([&] {
+    for (int i = 0; i < 100 && !pressed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pressed = ui.PressWaitDialogCancel();
+    }
+  });
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Cancelled);
+  user.join();
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(token.Cancelled());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.waitDialogsOpen, 0);
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
+
+  // Without a token there is no Cancel to press.
+  hooks.cancel = nullptr;
+  SetGprsTestExecutableForTests(script);
+  WriteFile(g_data.path + "results.txt", "Connection Test OK!\n");
+  EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Passed);
+  EXPECT_FALSE(ui.PressWaitDialogCancel());
+}
+
+// Cancel reaches an instance elevated through pkexec, which takes no signal from the page:
+// the Console itself as the instance, behind a stand-in for pkexec that makes it ignore
+// SIGTERM, dialling through the test double for 30 s. It ends soon after Cancel, without a
+// Result and without making MODEMTEST.INI again.
+TEST_F(GprsPage, CancelEndsAnInstanceThatTakesNoSignal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the instance needs administrator rights to dial";
+  const std::string bin = g_data.path + "elevation/";
+  std::filesystem::create_directories(bin);
+  const std::string pidFile = g_data.path + "instance.pid";
+  ::unlink(pidFile.c_str());
+  WriteFile(bin + "pkexec",
+            "#!/bin/sh\necho $$ > '" + pidFile + "'\ntrap '' TERM\n"
+            "LD_LIBRARY_PATH='" VYK_WAPLINK_DOUBLE_FULL_DIR "' WAPLINK_DOUBLE_DIAL_WAIT_MS=30000 exec \"$@\"\n");
+  ::chmod((bin + "pkexec").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (bin.substr(0, bin.size() - 1) + ":" + path).c_str(), 1);
+  SetGprsTestExecutableForTests(BinDirectory() + "/vyksms-console");
+  SetGprsAdministratorTestForTests([] { return false; });  // through "pkexec"
+  ui.Script({Answer::Yes});                                 // to the elevation question
+  CancelToken token;
+  hooks.cancel = &token;
+  std::thread user([&] {
+    // Cancel once the instance has had time to start dialling.
+    for (int i = 0; i < 200 && !std::filesystem::exists(pidFile); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ui.PressWaitDialogCancel();
+  });
+  const TestOutcome outcome = StartGprsTest(input, hooks);
+  user.join();
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(outcome, TestOutcome::Cancelled);
+  const pid_t pid = static_cast<pid_t>(std::atoi(ReadFile(pidFile).c_str()));
+  ASSERT_GT(pid, 0);
+  bool ended = false;
+  for (int i = 0; i < 150 && !ended; ++i) {
+    ended = ::kill(pid, 0) != 0 && errno == ESRCH;  // gone, and collected
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ended) << "the instance still runs";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(Ini())) << "the instance made the file again";
+  EXPECT_EQ(ui.messages.size(), 1u) << "the elevation question only";
 }
 
 TEST_F(GprsPage, CancelAndAnEmptyResultEndQuietly) {

@@ -130,6 +130,29 @@ TEST(Mm7ConnectTest, PortBeyondRangeNamesNoServerWhereItWouldWrapOntoOne) {
             "Unable to connect to server 127.0.0.1:65536");
 }
 
+// An address without a host (or with the unspecified address) would reach whatever listens
+// on this machine: nothing passes, though a listener is there on the port.
+TEST(Mm7ConnectTest, AddressWithoutAHostReachesNothing) {
+  test::PlainServer server(test::PlainPeer::kSilent);
+  const std::string port = std::to_string(server.port());
+  ASSERT_EQ(TestMm7Server("http://127.0.0.1:" + port + "/"), "") << "the listener answers";
+  const struct {
+    std::string address;
+    std::string message;
+  } cases[] = {
+      {"http://:" + port + "/", "Unable to connect to server :" + port},
+      {"https://:" + port, "Unable to connect to server :" + port},
+      {":" + port, "Unable to connect to server :" + port},
+      {"http:// \t:" + port, "Unable to connect to server  \t:" + port},
+      {"#12:" + port, "Unable to connect to server #12:" + port},
+      {"http://0:" + port, "Unable to connect to server 0:" + port},
+      {"http://0.0.0.0:" + port + "/mm7", "Unable to connect to server 0.0.0.0:" + port},
+      {"http://", "Unable to connect to server :80"},
+      {"https://", "Unable to connect to server :443"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TestMm7Server(c.address), c.message) << c.address;
+}
+
 TEST(Mm7ConnectTest, SilentServerHitsTheTimeOut) {
   test::UnansweredListener listener;
   const int port = listener.port();

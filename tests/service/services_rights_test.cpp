@@ -91,6 +91,46 @@ TEST_F(NoManager, NonInteractiveOperationsShowTheirRightsMessage) {
   EXPECT_FALSE(config::FileExists(dir / "VykSMS.service"));
 }
 
+// The services are installed apart from the Console: without their programs there is
+// nothing to install, which one box says before any elevation is offered (a question would
+// fail the test) or unit written.
+TEST_F(NoManager, MissingServiceProgramsAreSaidInOneBoxBeforeAnythingElse) {
+  const std::string programs = dir / "programs/";
+  ASSERT_TRUE(config::CreateSharedDirectory(programs));
+  const struct {
+    const char* present;     // made executable
+    const char* notRunnable; // made without the execute right
+    const char* missing;
+  } cases[] = {
+      {nullptr, nullptr, "gatesvc and mediasvc are"},
+      {"gatesvc", nullptr, "mediasvc is"},
+      {"mediasvc", nullptr, "gatesvc is"},
+      {"gatesvc", "mediasvc", "mediasvc is"},
+  };
+  for (const auto& c : cases) {
+    for (const char* p : {"gatesvc", "mediasvc"}) ::unlink((programs + p).c_str());
+    if (c.present) ::chmod(test::WriteFile(programs + c.present, "#!/bin/sh\n").c_str(), 0755);
+    if (c.notRunnable) ::chmod(test::WriteFile(programs + c.notRunnable, "#!/bin/sh\n").c_str(), 0644);
+    ServiceSetup s = CurrentServiceSetup();
+    s.programDirectory = programs;
+    SetServiceSetup(s);
+    for (int elevated : {0, 1}) {
+      ui.messages.clear();
+      EXPECT_EQ(InstallServices(elevated), 0);
+      ASSERT_EQ(ui.messages.size(), 1u) << c.missing;
+      EXPECT_EQ(ui.messages[0].text,
+                "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
+                    programs + " and " + c.missing +
+                    " not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
+      EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+      EXPECT_FALSE(ui.messages[0].owned);
+    }
+  }
+  EXPECT_FALSE(config::FileExists(dir / "args")) << "no elevation offered";
+  EXPECT_FALSE(config::FileExists(dir / "VykSMS.service"));
+  EXPECT_FALSE(config::FileExists(dir / "VykMMSC.service"));
+}
+
 TEST_F(NoManager, RemoveWithoutGatewayReturnsOneAtOnce) {
   EXPECT_EQ(RemoveServices(0), 1);
   EXPECT_TRUE(ui.messages.empty());

@@ -344,6 +344,33 @@ TEST_F(Systemd, ProgramDirectoryWithBlanksAndThePortProgram) {
   fs::remove_all(dir);
 }
 
+// Without the service programs in the program directory nothing is installed: one box says
+// so, and no unit reaches the manager.
+TEST_F(Systemd, MissingServiceProgramsWriteNoUnit) {
+  const std::string dir = "/opt/vyk-services-missing/";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::create_symlink(ProgramDir() + "gatesvc", dir + "gatesvc");
+  ServiceSetup s = CurrentServiceSetup();
+  s.programDirectory = dir;
+  SetServiceSetup(s);
+  for (int elevated : {1, 0}) {
+    ui.messages.clear();
+    EXPECT_EQ(InstallServices(elevated), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " + dir +
+                  " and mediasvc is not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
+    EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+  }
+  for (const char* unit : {kGatewayUnit, kMmscUnit}) {
+    EXPECT_FALSE(config::FileExists(std::string(kUnitDir) + unit)) << unit;
+    EXPECT_EQ(Show(unit, "LoadState"), "not-found") << unit;
+  }
+  EXPECT_FALSE(ProcessRuns("gatesvc"));
+  fs::remove_all(dir);
+}
+
 // The Console's own one-shot switches, as root.
 int Console(const std::string& args, std::string& err) {
   int status = -1;

@@ -34,7 +34,23 @@ void ScriptedInteraction::ShowWaitDialog(std::string_view caption, std::string_v
   waitDialogs.push_back(std::string(caption) + "|" + std::string(text));
   ++waitDialogsOpen;
 }
+void ScriptedInteraction::ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                                    std::function<void()> cancel) {
+  ShowWaitDialog(caption, text);
+  std::lock_guard lock(cancelMutex_);
+  waitDialogCancel_ = std::move(cancel);
+}
+bool ScriptedInteraction::PressWaitDialogCancel() {
+  std::lock_guard lock(cancelMutex_);
+  if (!waitDialogCancel_) return false;
+  waitDialogCancel_();
+  return true;
+}
 void ScriptedInteraction::CloseWaitDialog() {
+  {
+    std::lock_guard lock(cancelMutex_);
+    waitDialogCancel_ = nullptr;
+  }
   if (waitDialogsOpen > 0) --waitDialogsOpen;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ class ScriptedInteraction final : public Interaction {
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   void ShowWaitDialog(std::string_view caption, std::string_view text) override;
+  void ShowCancellableWaitDialog(std::string_view caption, std::string_view text,
+                                 std::function<void()> cancel) override;
   void CloseWaitDialog() override;
   bool OpenInViewer(const std::string& path) override;
   bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) override;
@@ -38,8 +42,14 @@ class ScriptedInteraction final : public Interaction {
   // The texts of every box, in order (handy for EXPECT_THAT).
   std::vector<std::string> Texts() const;
 
+  // Presses Cancel on the wait dialog open now, from any thread; false when no dialog with
+  // a Cancel button is open.
+  bool PressWaitDialogCancel();
+
  private:
   std::deque<Answer> answers_;
+  std::mutex cancelMutex_;
+  std::function<void()> waitDialogCancel_;
 };
 
 // Passes every call on to another port; a test derives from it to change one call (run
@@ -51,6 +61,9 @@ class ForwardingInteraction : public Interaction {
   void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
   void EndWaitCursor() override { inner_.EndWaitCursor(); }
   void ShowWaitDialog(std::string_view c, std::string_view t) override { inner_.ShowWaitDialog(c, t); }
+  void ShowCancellableWaitDialog(std::string_view c, std::string_view t, std::function<void()> cancel) override {
+    inner_.ShowCancellableWaitDialog(c, t, std::move(cancel));
+  }
   void CloseWaitDialog() override { inner_.CloseWaitDialog(); }
   bool OpenInViewer(const std::string& p) override { return inner_.OpenInViewer(p); }
   bool OpenWithSystem(const std::string& p, const std::string& d) override { return inner_.OpenWithSystem(p, d); }

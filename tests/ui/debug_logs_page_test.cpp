@@ -57,5 +57,29 @@ TEST(DebugLogsPage, RoundTripAgainstReferenceFiles) {
   EXPECT_EQ(port.viewerPaths, std::vector<std::string>{dir + "MMSCDEBUG.LOG"});
 }
 
+// The services write the lower-case names their check boxes show: found ignoring letter
+// case, and View opens the file as it is named.
+TEST(DebugLogsPage, LogsInAnyLetterCaseEnableViewAndOpen) {
+  test::ScriptedInteraction port;
+  ScopedUi scoped(port);
+  const std::string& dir = test::ProcessDataDir();
+  config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
+  for (const char* log : {"SMSDEBUG.LOG", "MMSCDEBUG.LOG", "MMSWAPDEBUG.LOG", "smsdebug.log", "MmsWapDebug.Log"})
+    ::unlink((dir + log).c_str());
+  test::WriteFile(dir + "smsdebug.log", "debug\n");
+  test::WriteFile(dir + "MmsWapDebug.Log", "debug\n");
+  test::WriteFile(dir + "mmscdebug.log.1", "an older log, another name\n");
+
+  DebugLogsPage page;
+  page.Initialise();
+  EXPECT_TRUE(Find<QPushButton>(&page, "viewGatewayDebugButton")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(&page, "viewMmscDebugButton")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(&page, "viewMmsWapDebugButton")->isEnabled());
+  Find<QPushButton>(&page, "viewGatewayDebugButton")->click();
+  Find<QPushButton>(&page, "viewMmsWapDebugButton")->click();
+  EXPECT_EQ(port.viewerPaths, (std::vector<std::string>{dir + "smsdebug.log", dir + "MmsWapDebug.Log"}));
+  for (const char* log : {"smsdebug.log", "MmsWapDebug.Log", "mmscdebug.log.1"}) ::unlink((dir + log).c_str());
+}
+
 }  // namespace
 }  // namespace vyk::ui

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 #include "interaction/long_operation.h"
 #include "ui_support.h"
@@ -143,6 +144,88 @@ TEST(QtInteraction, WaitDialogShowsItsReplacedTextsUntilClosed) {
   EXPECT_EQ(text, "Stopping Services...");
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(w->objectName() == "waitDialog" && w->isVisible());
+}
+
+// While an operation runs, a periodic tick is deferred and catches up once it has ended; an
+// operation asked for by a tick is refused, one asked for by the running operation runs.
+TEST(LongOperation, TicksWaitAndOnlyTheRunningOperationStartsAnother) {
+  QObject page;
+  int ticks = 0;        // ticks that did their work
+  int caughtUp = 0;     // of these, the ones run as the catch-up
+  int refused = 0, nestedRan = 0, startedFromTick = 0;
+  std::function<void(bool)> tick = [&](bool catchUp) {
+    if (DeferWhileLongOperation(&page, [&] { tick(true); })) return;
+    ++ticks;
+    if (catchUp) ++caughtUp;
+  };
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    tick(false);
+    // A second operation asked for by a timer inside the first: not started.
+    if (LongOperationRunning() && !RunLong([&] { ++startedFromTick; })) ++refused;
+  });
+  timer.start();
+  test::ProcessEvents(100);
+  ASSERT_GT(ticks, 0) << "the timer runs";
+
+  EXPECT_FALSE(LongOperationRunning());
+  int ticksBefore = ticks;
+  bool runningInside = false;
+  RunLong([&] {
+    runningInside = LongOperationRunning();
+    QThread::msleep(300);
+    // The operation itself asks the GUI thread for another (as a dialog it opens would).
+    OnGuiThread([&] { EXPECT_TRUE(RunLong([&] { ++nestedRan; })); });
+    QThread::msleep(100);
+  });
+  const int ticksRightAfter = ticks;
+  EXPECT_TRUE(runningInside);
+  EXPECT_FALSE(LongOperationRunning());
+  EXPECT_EQ(ticksRightAfter, ticksBefore) << "no tick did its work while the operation ran";
+  EXPECT_GT(refused, 5);
+  EXPECT_EQ(startedFromTick, 0);
+  EXPECT_EQ(nestedRan, 1);
+  timer.stop();
+  QCoreApplication::processEvents();  // the queued catch-up, before any later tick
+  EXPECT_EQ(ticks, ticksBefore + 1);
+  EXPECT_EQ(caughtUp, 1) << "many missed ticks catch up once";
+  test::ProcessEvents(50);
+  EXPECT_EQ(caughtUp, 1);
+}
+
+// An operation that can be abandoned gets a Cancel button on its wait dialog; the plain
+// dialog has none.
+TEST(QtInteraction, WaitDialogOffersCancelOnlyWhenTheOperationTakesOne) {
+  QtInteraction port;
+  ScopedUi scoped(port);
+  std::atomic<int> cancelled{0};
+  bool plainShowsCancel = true;
+  RunLong([&] {
+    Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.");
+    OnGuiThread([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "waitDialog" && w->isVisible())
+          plainShowsCancel = w->findChild<QPushButton*>("cancelTestButton")->isVisible();
+    });
+    Ui().CloseWaitDialog();
+    Ui().ShowCancellableWaitDialog("Test in Progress", "Connection test in progress.", [&] { ++cancelled; });
+    OnGuiThread([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "waitDialog" && w->isVisible()) {
+          auto* cancel = w->findChild<QPushButton*>("cancelTestButton");
+          EXPECT_TRUE(cancel->isVisible());
+          cancel->click();
+          EXPECT_FALSE(cancel->isEnabled()) << "pressed once";
+          cancel->click();
+        }
+    });
+    // The operation sees the cancel and ends in its own time.
+    for (int i = 0; i < 100 && cancelled.load() == 0; ++i) QThread::msleep(10);
+    Ui().CloseWaitDialog();
+  });
+  EXPECT_FALSE(plainShowsCancel);
+  EXPECT_EQ(cancelled.load(), 1);
 }
 
 TEST(QtInteraction, WaitCursorNests) {

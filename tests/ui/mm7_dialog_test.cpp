@@ -89,6 +89,19 @@ TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
   EXPECT_EQ(Find<QComboBox>(&again, "variationCombo")->currentText(), "Ericsson");
 }
 
+TEST_F(Mm7DialogTest, AnAddressWithoutAHostIsRefusedThoughThisMachineListens) {
+  test::PlainServer peer(test::PlainPeer::kSilent);
+  Mm7Dialog dialog;
+  dialog.show();
+  const QString address = QString("http://:%1/mm7").arg(peer.port());
+  Find<QLineEdit>(&dialog, "serverAddressEdit")->setText(address);
+  Find<QPushButton>(&dialog, "okButton")->click();
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Unable to connect to server :" + std::to_string(peer.port())});
+  EXPECT_EQ(port.messages[0].icon, Icon::Error);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(config::FileExists(pages::Mm7RouteIniPath()));
+}
+
 TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
   test::UnansweredListener listener;
   const int portNumber = listener.port();

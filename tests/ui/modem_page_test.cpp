@@ -13,13 +13,18 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
 #include "companion/link_bindings.h"
+#include "companion/vykaccounts.h"
 #include "companion/vykmediaacct.h"
 #include "config/fileops.h"
 #include "config/paths.h"
@@ -403,6 +408,80 @@ TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
   EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
 }
 
+// The connection test inside the apply: an APN edited, its test failed when the page was
+// left, then Apply from the Status tab asks again and runs the (slow) test after the Status
+// page has applied. Its tick waits for the test; otherwise it would take the applied flags
+// before the Modem page has written its settings and set them for the restart question.
+TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSettings) {
+  // The second instance's stand-in: fails at once the first time, then takes two and a half
+  // ticks and reports success.
+  const std::string script = dir + "slow-instance.sh";
+  ::unlink((dir + "instance-runs").c_str());
+  test::WriteFile(script,
+                  "#!/bin/sh\nd=\"$VYKSMS_DATA_DIR\"\necho run >> \"$d/instance-runs\"\n"
+                  "if [ \"$(wc -l < \"$d/instance-runs\")\" -eq 1 ]; then\n"
+                  "  printf 'Result=Unable to connect to WAP Gateway\\n' >> \"$d/MODEMTEST.INI\"; exit 0\nfi\n"
+                  "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> \"$d/MODEMTEST.INI\"\n");
+  ::chmod(script.c_str(), 0755);
+  modem::SetGprsTestExecutableForTests(script);
+  modem::SetGprsAdministratorTestForTests([] { return true; });
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  sheet.show();
+  ModemPage& page = OpenModemPage(sheet);
+  ASSERT_NE(sheet.Page("statusPage"), nullptr);
+  Find<QLineEdit>(&page, "apnEdit")->setText("mms.new.example");
+  port.Script({Answer::Yes, Answer::Cancel});  // leaving: test it, and give up on the failure
+  sheet.Tabs()->setCurrentIndex(0);
+  ASSERT_EQ(sheet.Tabs()->currentIndex(), 0);
+  ASSERT_TRUE(page.MmsUntested());
+  port.Script({Answer::Yes});  // Apply: test before saving
+  const bool applied = sheet.ApplyNow();
+  modem::SetGprsTestExecutableForTests("");
+  modem::SetGprsAdministratorTestForTests(nullptr);
+  ASSERT_TRUE(applied);
+  ASSERT_EQ(port.Texts().size(), 4u);
+  EXPECT_EQ(port.Texts()[1], "Unable to connect to WAP Gateway");
+  EXPECT_EQ(port.Texts()[3], "Connection Test OK!");
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "APN"),
+            "mms.new.example");
+  // As the Modem page left them after writing: for the next tick's restart question.
+  EXPECT_TRUE(app::Flags().configApplied);
+  EXPECT_TRUE(app::Flags().restartPending);
+  EXPECT_FALSE(app::Flags().configChanged);
+}
+
+// "Test Connection" can be cancelled from its wait dialog: the test ends without a word, the
+// settings stay untested and no hand-off file is left.
+TEST_F(ModemPageTest, TestConnectionCanBeCancelled) {
+  const std::string script = dir + "never-answering-instance.sh";
+  test::WriteFile(script, "#!/bin/sh\nexec sleep 30\n");
+  ::chmod(script.c_str(), 0755);
+  modem::SetGprsTestExecutableForTests(script);
+  modem::SetGprsAdministratorTestForTests([] { return true; });
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  Find<QLineEdit>(&page, "apnEdit")->setText("mms.example");
+  bool pressed = false;
+  std::thread user([&] {
+    for (int i = 0; i < 150 && !pressed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pressed = port.PressWaitDialogCancel();
+    }
+  });
+  const bool passed = page.TestConnection();
+  user.join();
+  modem::SetGprsTestExecutableForTests("");
+  modem::SetGprsAdministratorTestForTests(nullptr);
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(passed);
+  EXPECT_TRUE(port.messages.empty());
+  EXPECT_EQ(port.waitDialogsOpen, 0);
+  EXPECT_TRUE(page.MmsUntested());
+  EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
+}
+
 TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
   Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
   MainSheet sheet(MainSheetPages(), QString());
@@ -444,6 +523,87 @@ TEST_F(ModemPageTest, ChangeModemTestsAndAdoptsAnotherModem) {
   EXPECT_TRUE(page.MmsUntested());
   EXPECT_TRUE(app::Flags().configChanged);
   EXPECT_EQ(pages::CurrentModemName(), device);
+}
+
+// "Change Modem", then OK: the 2-Way page, made while the old modem was current, writes its
+// routing into the new modem's section; the old section keeps what it had.
+TEST_F(ModemPageTest, TwoWayRoutingGoesToTheModemChosenSinceThePageWasMade) {
+  modem::test::SimModem sim;
+  modem::test::FastClock fast{10};
+  Files("twoway_smsgw.ini", "modem_full_mmsc.ini");  // Modem1=usb-Demo[1], routed to BOB
+  pages::SetCurrentModemName("usb-Demo[1]");           // as a fresh start reads it
+  std::uint32_t users = 0;
+  ASSERT_TRUE(SMSOpenUserFile(&users, VYK_GENERIC_READ | VYK_GENERIC_WRITE));
+  UserRecord bob{};
+  std::strcpy(bob.UserName, "bob");
+  bob.SmppLoginEnabled = 1;
+  SMSDeleteUser(users, bob.UserName);
+  ASSERT_TRUE(SMSAddUser(users, &bob));
+  ASSERT_TRUE(config::CreateSharedDirectory(dir + "VASPOUT"));
+  ASSERT_TRUE(config::CreateSharedDirectory(dir + "VASPOUT/vyksmslitemm7"));
+  test::WriteFile(dir + "VASPOUT/vyksmslitemm7/VASP.INI", "[VASP]\nServer=http://mm7.example/\n");
+
+  MainSheet sheet(MainSheetPages(), QString());
+  for (int i = 0; i < sheet.Tabs()->count(); ++i)
+    if (sheet.Tabs()->tabText(i) == "2-Way") sheet.Tabs()->setCurrentIndex(i);
+  SheetPage* twoWay = sheet.Page("twoWayPage");
+  ASSERT_NE(twoWay, nullptr);
+  EXPECT_EQ(Find<QComboBox>(twoWay, "localUserCombo")->currentText(), "bob");
+  Find<QRadioButton>(twoWay, "mm7RouteRadio")->click();
+
+  ModemPage& page = OpenModemPage(sheet);
+  std::string device = sim.device();
+  QTimer::singleShot(50, [device] {
+    auto* dialog = qobject_cast<AddModemDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    Find<QComboBox>(dialog, "modemCombo")->setEditText(QString::fromStdString(device));
+    Find<QPushButton>(dialog, "testModemButton")->click();
+  });
+  Find<QPushButton>(&page, "changeModemButton")->click();
+  ASSERT_EQ(Find<QLineEdit>(&page, "modemEdit")->text(), QString::fromStdString(device));
+  ASSERT_TRUE(sheet.ApplyNow());
+  SMSDeleteUser(users, bob.UserName);
+  SMSCloseUserFile(users);
+
+  std::string expected = test::ReadFile(kData + "twoway_changed_modem.expected.ini");
+  for (std::size_t at; (at = expected.find("@DEVICE@")) != std::string::npos;) expected.replace(at, 8, device);
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), expected);
+}
+
+// The PIN and the APN password are masked as they are typed; "Show" reads them back and is
+// no edit of the settings.
+TEST_F(ModemPageTest, SecretsAreMaskedUntilShown) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  AddModemDialog dialog;
+  const struct {
+    QWidget* window;
+    const char* field;
+    const char* toggle;
+  } cases[] = {
+      {&page, "pinEdit", "showPinCheck"},
+      {&page, "apnPasswordEdit", "showApnPasswordCheck"},
+      {&dialog, "modemPinEdit", "showModemPinCheck"},
+  };
+  for (const auto& c : cases) {
+    auto* field = Find<QLineEdit>(c.window, c.field);
+    auto* toggle = Find<QCheckBox>(c.window, c.toggle);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password) << c.field;
+    EXPECT_FALSE(toggle->isChecked()) << c.toggle;
+    EXPECT_FALSE(toggle->accessibleName().isEmpty()) << c.toggle;
+    EXPECT_TRUE(toggle->text().contains('&')) << c.toggle << ": a mnemonic";
+    toggle->click();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal) << c.field;
+    toggle->click();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password) << c.field;
+  }
+  EXPECT_EQ(Find<QLineEdit>(&page, "pinEdit")->text(), "1234") << "the stored PIN, masked";
+  EXPECT_FALSE(app::Flags().configChanged) << "showing is no edit";
+  // The APN password's toggle goes with the MMS fields.
+  Find<QCheckBox>(&page, "sendMmsCheck")->click();
+  EXPECT_FALSE(Find<QCheckBox>(&page, "showApnPasswordCheck")->isEnabled());
+  EXPECT_TRUE(Find<QCheckBox>(&page, "showPinCheck")->isEnabled());
 }
 
 TEST_F(ModemPageTest, TimerHandlesAnApplyOnce) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/main_sheet.h"
 #include "app/page_catalog.h"
@@ -92,6 +93,37 @@ TEST_F(ServerPageTest, NoKeysThenSmppWithATrailingLetter) {
   Find<QLineEdit>(&page, "smppPortEdit")->setText("2775x");
   ASSERT_TRUE(page.Apply());
   ExpectFiles("server_smpp_smsgw.expected.ini", "server_smpp_mmsc.expected.ini");
+}
+
+// Each port field takes only what keeps it a port from 1 to 65535: keys that would leave
+// that range are not taken.
+TEST_F(ServerPageTest, PortFieldsTakeOnlyPortsAsTheyAreTyped) {
+  Files("server_none_smsgw.ini", "server_none_mmsc.ini");
+  ServerPage page;
+  page.Initialise();
+  Find<QCheckBox>(&page, "enableSmppCheck")->click();
+  Find<QCheckBox>(&page, "enableMm7Check")->click();
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"65535", "65535"}, {"65536", "6553"}, {"70000", "7000"}, {"123456", "12345"}, {"0", ""},
+      {"080", "80"},      {"-1", "1"},       {"+8", "8"},       {"2775x", "2775"},   {" 1 0", "10"},
+      {"1,000", "1000"},
+  };
+  for (const char* name : {"webPortEdit", "smppPortEdit", "mm7PortEdit"}) {
+    auto* edit = Find<QLineEdit>(&page, name);
+    for (const auto& c : cases) {
+      edit->clear();
+      QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+      EXPECT_EQ(edit->text(), QString::fromUtf8(c.kept)) << name << ": " << c.typed;
+    }
+  }
+  Find<QLineEdit>(&page, "webPortEdit")->setText("9000");
+  Find<QLineEdit>(&page, "smppPortEdit")->clear();
+  QTest::keyClicks(Find<QLineEdit>(&page, "smppPortEdit"), "27750");
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "SMPPPort"), "27750");
 }
 
 TEST_F(ServerPageTest, EmptiedWebPortAndMm7SwitchedOff) {

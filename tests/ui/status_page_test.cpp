@@ -5,11 +5,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 #include <filesystem>
 
 #include "sheet/change_protocol.h"
 #include "config/paths.h"
+#include "interaction/long_operation.h"
+#include "interaction/qt_interaction.h"
 #include "config/profile.h"
 #include "monitor/counters.h"
 #include "support/process_data_dir.h"
@@ -118,6 +121,43 @@ TEST_F(StatusPageTest, RemovingAskedAndDeclinedKeepsTheBoxAsTheServicesAre) {
   EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
   // The tick after the click shows the real state again.
   EXPECT_FALSE(box->isChecked());
+}
+
+// A long operation holds the page as if it ran on the window thread: the one-second tick does
+// nothing meanwhile (the counters stay as shown, the applied flags stay for the page that
+// applies after the operation) and catches up as soon as the operation has ended.
+TEST_F(StatusPageTest, TickWaitsForALongOperationAndCatchesUpAtItsEnd) {
+  StatusPage page;
+  page.Initialise();
+  QLabel* sent = Find<QLabel>(&page, "smsSentTodayCount");
+  ASSERT_EQ(sent->text(), "");
+  app::Flags().configChanged = true;
+  app::Flags().configApplied = true;
+  app::Flags().restartPending = true;
+  QString shownDuring = "(unread)";
+  bool flagsKept = false;
+  // The slow stand-in: the counters change at its start, and it lasts through two ticks.
+  RunLong([&] {
+    monitor::CivilDate today = monitor::LocalToday();
+    std::string counters(monitor::kCounterFileBytes, '\0');
+    counters[static_cast<std::size_t>(monitor::DayIndex(today)) * 4] = 7;
+    fs::create_directories(dir + "STATS");
+    test::WriteFile(monitor::CounterPath("SMSSENT", today.year, dir), counters);
+    QThread::msleep(2300);
+    OnGuiThread([&] {
+      shownDuring = sent->text();
+      flagsKept = app::Flags().configApplied && app::Flags().configChanged;
+    });
+  });
+  EXPECT_EQ(shownDuring, "");
+  EXPECT_TRUE(flagsKept);
+  EXPECT_TRUE(app::Flags().configApplied) << "no tick has run yet";
+  QCoreApplication::processEvents();  // the tick that catches up, queued at the end
+  EXPECT_EQ(sent->text(), "7");
+  EXPECT_FALSE(app::Flags().configApplied);
+  EXPECT_FALSE(app::Flags().configChanged);
+  EXPECT_TRUE(app::Flags().restartPending) << "no service runs here: nothing restarted";
+  EXPECT_TRUE(port.messages.empty());
 }
 
 }  // namespace

@@ -273,5 +273,45 @@ TEST_F(TwoWayPageTest, ViewButtonsOpenTheReceivedListsOnceAnOpenerIsSet) {
   EXPECT_EQ(opened, (std::vector<store::ListKind>{store::ListKind::ReceivedSms, store::ListKind::ReceivedMms}));
 }
 
+TEST(CharsetChoice, AStoredNameTheListDoesNotHoldIsAddedAndSelected) {
+  const int sets = static_cast<int>(pages::CharacterSets().size());
+  const struct {
+    const char* stored;
+    int selected;
+    const char* shown;
+  } cases[] = {
+      {"", 0, "(default)"},
+      {"(DEFAULT)", 0, "(default)"},
+      {"UTF-8", 2, "utf-8"},
+      {"x-mac-roman", sets, "x-mac-roman"},
+  };
+  for (const auto& c : cases) {
+    pages::CharsetChoice choice = pages::CharsetChoiceFor(c.stored);
+    EXPECT_EQ(choice.selected, c.selected) << c.stored;
+    ASSERT_LT(static_cast<std::size_t>(choice.selected), choice.names.size()) << c.stored;
+    EXPECT_EQ(choice.names[static_cast<std::size_t>(choice.selected)], c.shown) << c.stored;
+    EXPECT_EQ(choice.names.size(), pages::CharacterSets().size() + (c.selected == sets ? 1u : 0u)) << c.stored;
+  }
+}
+
+TEST_F(TwoWayPageTest, AnUnknownStoredCharacterSetSurvivesAnApplyUntilAnotherIsPicked) {
+  config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMSCharset", "x-mac-roman");
+  {
+    TwoWayPage page;
+    page.Initialise();
+    auto* charset = Find<QComboBox>(&page, "charsetCombo");
+    EXPECT_EQ(charset->currentText(), "x-mac-roman");
+    ASSERT_TRUE(page.Apply());
+    EXPECT_EQ(Gateway("ReceiveSMSCharset"), "x-mac-roman");
+  }
+  TwoWayPage page;
+  page.Initialise();
+  auto* charset = Find<QComboBox>(&page, "charsetCombo");
+  EXPECT_EQ(charset->count(), static_cast<int>(pages::CharacterSets().size()) + 1) << "listed once";
+  charset->setCurrentText("koi8-r");
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(Gateway("ReceiveSMSCharset"), "koi8-r");
+}
+
 }  // namespace
 }  // namespace vyk::ui

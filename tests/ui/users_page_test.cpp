@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTabWidget>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "config/profile.h"
 #include "modal_script.h"
 #include "pages/user_editor.h"
+#include "pages/users.h"
 #include "sheet/change_protocol.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
@@ -241,6 +243,42 @@ TEST_F(UsersPageTest, RenameMovesDirectoryAndRoutingKey) {
   EXPECT_TRUE(VASPFindUserRecord("bob", &account));
   ASSERT_TRUE(VASPFindUserRecord("robert", &account));
   EXPECT_EQ(account.Flags[0], 1);
+}
+
+// Renaming stores the new record before the old one goes: when the store refuses the new
+// record (here a trigger of the real database), the old user is still there, whole.
+TEST_F(UsersPageTest, RenameThatCannotBeStoredKeepsTheOldUser) {
+  Add({"bob", "Bob Brown", true});
+  MakeUserDir("bob");
+  const std::string db = dir_ + "accounts.db";
+  ASSERT_TRUE(config::FileExists(db));
+  auto sql = [&](const char* statement) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_busy_timeout(h, 5000);
+    EXPECT_EQ(sqlite3_exec(h, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    sqlite3_close(h);
+  };
+  sql("CREATE TRIGGER refuse_robert BEFORE INSERT ON users WHEN NEW.name = 'robert' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  UsersPage page;
+  page.Initialise();
+  test::ModalScript modals;
+  modals.Then([](QDialog* d) {
+    Type(d, "userNameEdit", "robert");
+    Ok(d);
+  });
+  Find<QPushButton>(&page, "editUserButton")->click();
+  sql("DROP TRIGGER refuse_robert;");
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{pages::kUserNotSaved});
+  UserRecord r{};
+  ASSERT_TRUE(Get("bob", r));
+  EXPECT_STREQ(r.FullName, "Bob Brown");
+  EXPECT_FALSE(Get("robert", r));
+  EXPECT_EQ(test::ReadFile(dir_ + "USERS/bob/inbox.txt"), "bob");
+  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "bob"),
+            "+15550001,+15550002");
+  EXPECT_EQ(page.List()->model()->index(0, 0).data().toString(), "bob");
 }
 
 TEST_F(UsersPageTest, RenameOntoAnExistingDirectoryKeepsBoth) {

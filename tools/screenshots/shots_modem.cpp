@@ -14,6 +14,7 @@
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "interaction/wait_dialog.h"
 #include "modem/at_dialogue.h"
 #include "modem/discovery.h"
 #include "pages/modem_select.h"
@@ -82,6 +83,14 @@ std::vector<Shot> ModemShots() {
        [] {
          auto* d = new ui::ModemTestDialog();
          Feed(d);
+         return d;
+       },
+       nullptr},
+      {"connection-test-wait",
+       [] {
+         auto* d = new ui::WaitDialog();
+         d->SetTexts("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
+         d->SetCancel([] {});
          return d;
        },
        nullptr},

@@ -1,4 +1,4 @@
-// The four message list windows with rows, and the MMS details dialog. Their demo messages
+// The four message list windows with rows, the MMS details dialog and the text viewer. Their demo messages
 // are written when the first of these windows is made, so the other windows' shots show
 // the demo data directory as it was.
 #include <QTableView>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "interaction/text_viewer.h"
 #include "store/list_window.h"
 #include "store/list_window_dialog.h"
 #include "store/mms_details_dialog.h"
@@ -89,6 +90,15 @@ std::vector<Shot> ViewShots() {
        [] {
          FillStoreDemoData();
          return new ui::MmsDetailsDialog(DataDir() + "MMS-IN/M0000042.HDR");
+       },
+       nullptr},
+      {"text-viewer",
+       [] {
+         FillStoreDemoData();
+         const std::string sms = DataDir() + "SMS-IN/00000105.SMS";
+         auto* viewer = new ui::TextViewer(sms, config::ReadViewerFile(sms));
+         viewer->resize(560, 260);
+         return viewer;
        },
        nullptr},
   };

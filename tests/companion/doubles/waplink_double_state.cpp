@@ -1,4 +1,7 @@
 // State and controls of the libwaplink.so test double (libwaplink_double.so).
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -14,6 +17,11 @@ namespace {
 struct State {
   intptr_t allocate = 1;
   int dial = 0;
+  int dialWaitMs = [] {
+    const char* wait = std::getenv("WAPLINK_DOUBLE_DIAL_WAIT_MS");
+    return wait ? std::atoi(wait) : 0;
+  }();
+  bool hungUp = false;
   unsigned firstLookup = 0, assign = 0, secondLookup = 0;
   int lookups = 0;
   int updateInitStrings = 0;
@@ -23,6 +31,7 @@ struct State {
 };
 
 std::mutex g_mutex;
+std::condition_variable g_hangUp;
 State g_state;
 std::string g_logCopy;
 
@@ -42,6 +51,19 @@ intptr_t AllocateResult() {
 int DialResult() {
   std::lock_guard lock(g_mutex);
   return g_state.dial;
+}
+
+void WaitWhileDialling() {
+  std::unique_lock lock(g_mutex);
+  g_hangUp.wait_for(lock, std::chrono::milliseconds(g_state.dialWaitMs), [] { return g_state.hungUp; });
+}
+
+void NoteHangUp() {
+  {
+    std::lock_guard lock(g_mutex);
+    g_state.hungUp = true;
+  }
+  g_hangUp.notify_all();
 }
 
 unsigned CidAnswer(int assign) {
@@ -79,6 +101,11 @@ WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetAllocateResult(intptr_t handle) {
 WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetDialResult(int result) {
   std::lock_guard lock(g_mutex);
   g_state.dial = result;
+}
+
+WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetDialWait(int milliseconds) {
+  std::lock_guard lock(g_mutex);
+  g_state.dialWaitMs = milliseconds;
 }
 
 WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetCidAnswers(unsigned firstLookup, unsigned assign, unsigned secondLookup) {

@@ -14,6 +14,9 @@ namespace waplink_double {
 WAPLINK_DOUBLE_API void Record(const char* exportName, const std::string& line);
 WAPLINK_DOUBLE_API intptr_t AllocateResult();
 WAPLINK_DOUBLE_API int DialResult();
+// Waits as long as a dial takes, or until a hang-up.
+WAPLINK_DOUBLE_API void WaitWhileDialling();
+WAPLINK_DOUBLE_API void NoteHangUp();
 // The answer to a ModemGetCIDForAPN call with that flag.
 WAPLINK_DOUBLE_API unsigned CidAnswer(int assign);
 WAPLINK_DOUBLE_API int UpdateInitStringsResult();

@@ -23,11 +23,13 @@ WAPLINK_EXPORT int WSPRasDial(const char* connection, const char* apn, const cha
                               const char* wapGateway) {
   Record("WSPRasDial", "WSPRasDial(" + Text(connection) + "," + Text(apn) + "," + Text(login) + "," + Text(password) +
                            "," + Text(wapGateway) + ")");
+  waplink_double::WaitWhileDialling();
   return waplink_double::DialResult();
 }
 
 WAPLINK_EXPORT int WSPRasHangUp(const char* connection) {
   Record("WSPRasHangUp", "WSPRasHangUp(" + Text(connection) + ")");
+  waplink_double::NoteHangUp();
   return 0;
 }
 
