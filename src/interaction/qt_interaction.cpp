@@ -86,25 +86,32 @@ Answer QtInteraction::Show(const Message& message) {
   return answer;
 }
 
-Answer QtInteraction::ShowOnGui(const Message& message) {
-  QWidget* parent = message.owned ? CurrentWindow() : nullptr;
-  QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
-                  QString::fromStdString(message.text), QMessageBox::NoButton, parent);
-  box.setObjectName("messageBox");
-  if (message.taskModal || !parent) box.setWindowModality(Qt::ApplicationModal);
-  ButtonSet set = ButtonsOf(message.buttons);
-  std::vector<std::pair<QAbstractButton*, Answer>> made;
-  for (auto& [standard, answer] : set.buttons) made.emplace_back(box.addButton(standard), answer);
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* parent,
+                                            std::vector<std::pair<QAbstractButton*, Answer>>* made) {
+  auto box = std::make_unique<QMessageBox>(ToQt(message.icon), QString::fromStdString(message.title),
+                                           QString::fromStdString(message.text), QMessageBox::NoButton, parent);
+  box->setObjectName("messageBox");
+  if (message.taskModal || !parent) box->setWindowModality(Qt::ApplicationModal);
+  std::vector<std::pair<QAbstractButton*, Answer>> buttons;
+  for (auto& [standard, answer] : ButtonsOf(message.buttons).buttons)
+    buttons.emplace_back(box->addButton(standard), answer);
   std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
-  if (def > made.size()) def = 1;
-  box.setDefaultButton(static_cast<QPushButton*>(made[def - 1].first));
+  if (def > buttons.size()) def = 1;
+  box->setDefaultButton(static_cast<QPushButton*>(buttons[def - 1].first));
+  if (made) *made = std::move(buttons);
+  return box;
+}
+
+Answer QtInteraction::ShowOnGui(const Message& message) {
+  std::vector<std::pair<QAbstractButton*, Answer>> made;
+  std::unique_ptr<QMessageBox> box = MakeMessageBox(message, message.owned ? CurrentWindow() : nullptr, &made);
   if (message.foreground) {
-    box.show();
-    box.raise();
-    box.activateWindow();
+    box->show();
+    box->raise();
+    box->activateWindow();
   }
-  box.exec();
-  QAbstractButton* clicked = box.clickedButton();
+  box->exec();
+  QAbstractButton* clicked = box->clickedButton();
   for (auto& [button, answer] : made)
     if (button == clicked) return answer;
   return EscapeAnswer(message.buttons);
