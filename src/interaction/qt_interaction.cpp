@@ -93,8 +93,12 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
   box->setObjectName("messageBox");
   if (message.taskModal || !parent) box->setWindowModality(Qt::ApplicationModal);
   std::vector<std::pair<QAbstractButton*, Answer>> buttons;
-  for (auto& [standard, answer] : ButtonsOf(message.buttons).buttons)
-    buttons.emplace_back(box->addButton(standard), answer);
+  for (auto& [standard, answer] : ButtonsOf(message.buttons).buttons) {
+    QPushButton* button = box->addButton(standard);
+    // Enter and Escape press OK and Cancel; Qt's Yes and No underline their letters.
+    if (standard == QMessageBox::Retry) button->setText("&Retry");
+    buttons.emplace_back(button, answer);
+  }
   std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
   if (def > buttons.size()) def = 1;
   box->setDefaultButton(static_cast<QPushButton*>(buttons[def - 1].first));

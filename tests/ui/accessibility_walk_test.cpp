@@ -170,6 +170,19 @@ void CheckNames(QWidget* window, const std::string& title, Findings& f) {
     auto [it, fresh] = seen.emplace(name.toLower(), Who(w));
     if (!fresh)
       f.problems.push_back(title + ": name \"" + name.toStdString() + "\" twice: " + it->second + ", " + Who(w));
+    // A drop-down list's pop-up list is its child for a screen reader, in a window of its own.
+    if (qobject_cast<QComboBox*>(w)) {
+      QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(w);
+      for (int i = 0; i < combo->childCount(); ++i) {
+        QAccessibleInterface* part = combo->child(i);
+        if (!part || !part->state().focusable || part->object() == static_cast<QComboBox*>(w)->lineEdit()) continue;
+        ++f.controls;
+        QString partName = part->text(QAccessible::Name).trimmed();
+        if (partName.isEmpty()) f.problems.push_back(title + ": no accessible name: the list of " + Who(w));
+        else if (!seen.emplace(partName.toLower(), "the list of " + Who(w)).second)
+          f.problems.push_back(title + ": name \"" + partName.toStdString() + "\" twice, the list of " + Who(w));
+      }
+    }
   }
 }
 
@@ -249,7 +262,11 @@ void CheckScreen(QWidget* window, const std::string& screen, Findings& f) {
                chain[(i + 1) % chain.size()]->objectName().toStdString();
     }
   }
-  if (chain.size() > 1 && backwards > 1) f.problems.push_back(where("Tab goes back" + steps));
+  if (chain.size() > 1 && backwards > 1) {
+    std::string all;
+    for (QWidget* w : chain) all += " " + w->objectName().toStdString();
+    f.problems.push_back(where("Tab goes back" + steps + " |" + all));
+  }
 }
 
 // A window and the states it is shown in (tabs, steps); a dialog has one.

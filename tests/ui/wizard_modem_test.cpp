@@ -77,8 +77,9 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   ASSERT_EQ(wizard.currentPage()->objectName(), "selectModemStep");
   EXPECT_EQ(wizard.currentPage()->title(), "VykSMS Lite Setup Wizard:  Select Modem");
   auto* select = static_cast<AddModemWizardPage*>(wizard.currentPage());
-  EXPECT_FALSE(Find<QPushButton>(select, "testModemButton")->isVisible());  // Test and Add Modem
-  EXPECT_FALSE(Find<QPushButton>(select, "cancelAddModemButton")->isVisible());
+  // The wizard's Next and Cancel stand for the dialog's "Test and Add Modem" and "Cancel".
+  EXPECT_EQ(select->findChild<QPushButton*>("testModemButton"), nullptr);
+  EXPECT_EQ(select->findChild<QPushButton*>("cancelAddModemButton"), nullptr);
   QComboBox* list = Find<QComboBox>(select, "modemCombo");
   EXPECT_EQ(list->count(), 0);
   list->setEditText(QString::fromStdString(sim.device()));
@@ -211,7 +212,7 @@ TEST_F(WizardModemTest, ListedNamesAndTheNotListedText) {
   QComboBox* list = Find<QComboBox>(&dialog, "modemCombo");
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->currentText(), "usb-Vendor_GSM_Modem-if00");  // the configured one
-  EXPECT_EQ(Find<QPushButton>(&dialog, "testModemButton")->text(), "Test and Select Modem");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&dialog, "testModemButton")), "Test and Select Modem");
   EXPECT_EQ(Find<QLineEdit>(&dialog, "modemPinEdit")->maxLength(), 19);
 
   Find<QPushButton>(&dialog, "notListedButton")->click();
