@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -171,11 +172,23 @@ TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
   QWizardPage* select = wizard.currentPage();
   Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
   bool clicked = false;
-  QTimer::singleShot(300, [&clicked] {
+  bool active = false;
+  bool focused = false;
+  QTimer::singleShot(300, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "modemTestDialog" && w->isVisible())
         if (auto* cancel = w->findChild<QPushButton*>("cancelButton")) {
-          cancel->click();
+          // The dialog is the active window with Cancel focused: Space cancels.
+          active = QApplication::activeWindow() == w;
+          focused = QApplication::focusWidget() == cancel;
+          if (focused) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+            QApplication::sendEvent(cancel, &press);
+            QApplication::sendEvent(cancel, &release);
+          } else {
+            cancel->click();
+          }
           clicked = true;
         }
   });
@@ -183,6 +196,8 @@ TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
   timer.start();
   wizard.next();
   EXPECT_TRUE(clicked);
+  EXPECT_TRUE(active);
+  EXPECT_TRUE(focused);
   EXPECT_LT(timer.elapsed(), 2500);
   EXPECT_EQ(wizard.currentPage(), select);
   EXPECT_TRUE(port.messages.empty());
