@@ -45,6 +45,18 @@ ButtonSet ButtonsOf(Buttons b) {
   return {{{SB::Ok, Answer::Ok}}};
 }
 
+// The name of a box's button: "okButton", "yesButton", ...
+QString AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::Ok: return "ok";
+    case Answer::Cancel: return "cancel";
+    case Answer::Yes: return "yes";
+    case Answer::No: return "no";
+    case Answer::Retry: return "retry";
+  }
+  return "answer";
+}
+
 // What closing the box without a button means: Cancel when there is one, else No, else Ok.
 Answer EscapeAnswer(Buttons b) {
   switch (b) {
@@ -97,6 +109,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
     QPushButton* button = box->addButton(standard);
     // Enter and Escape press OK and Cancel; Qt's Yes and No underline their letters.
     if (standard == QMessageBox::Retry) button->setText("&Retry");
+    button->setObjectName(AnswerName(answer) + "Button");
     buttons.emplace_back(button, answer);
   }
   std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;

@@ -61,6 +61,7 @@ ModemTestDialog::ModemTestDialog(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
   resize(520, 380);
+  cancel_->setFocus();  // the one thing to do while the test runs
 }
 
 void ModemTestDialog::AddDialogue(int kind, const std::string& text) {

@@ -319,8 +319,14 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
     m.icon = icon;
     return Single(MakeMessageBox(m, nullptr).release());
   };
-  const std::vector<std::pair<const char*, std::function<Window()>>> windows = {
-      {"main sheet",
+  // Each window, the control that has the focus when it opens, and how it is made.
+  struct Case {
+    const char* title;
+    const char* firstFocus;  // empty: none (no control)
+    std::function<Window()> open;
+  };
+  const std::vector<Case> windows = {
+      {"main sheet", "qt_tabwidget_tabbar",
        [] {
          auto* sheet = new MainSheet(MainSheetPages(), "manual");
          Window w{std::unique_ptr<QWidget>(sheet), {}};
@@ -329,7 +335,7 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
                                   [sheet, i] { sheet->Tabs()->setCurrentIndex(i); });
          return w;
        }},
-      {"setup wizard",
+      {"setup wizard", "modemCombo",
        [] {
          auto* wizard = new SetupWizard(WizardPages(), "manual");
          Window w{std::unique_ptr<QWidget>(wizard), {}};
@@ -340,37 +346,45 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
            });
          return w;
        }},
-      {"Add Modem", [] { return Single(new AddModemDialog()); }},
-      {"modem test", [] { return Single(new ModemTestDialog()); }},
-      {"operator chooser", [this] { return Single(new OperatorChooser(presets)); }},
-      {"MM7 receiver", [] { return Single(new Mm7Dialog()); }},
-      {"user editor", [this] { return Single(new UserEditor(user, 0)); }},
-      {"command editor", [] { return Single(new CommandEditor("*\thttp://localhost/\tNo")); }},
-      {"outbound SMS list", [] { return Single(new ListWindowDialog(store::ListKind::OutboundSms)); }},
-      {"outbound MMS list", [] { return Single(new ListWindowDialog(store::ListKind::OutboundMms)); }},
-      {"received SMS list", [] { return Single(new ListWindowDialog(store::ListKind::ReceivedSms)); }},
-      {"received MMS list", [] { return Single(new ListWindowDialog(store::ListKind::ReceivedMms)); }},
-      {"MMS details", [this] { return Single(new MmsDetailsDialog(header)); }},
-      {"event log",
+      {"Add Modem", "modemCombo", [] { return Single(new AddModemDialog()); }},
+      {"modem test", "cancelButton", [] { return Single(new ModemTestDialog()); }},
+      {"operator chooser", "countryCombo", [this] { return Single(new OperatorChooser(presets)); }},
+      {"MM7 receiver", "serverAddressEdit", [] { return Single(new Mm7Dialog()); }},
+      {"user editor", "userNameEdit", [this] { return Single(new UserEditor(user, 0)); }},
+      {"command editor", "prefixEdit", [] { return Single(new CommandEditor("*\thttp://localhost/\tNo")); }},
+      {"outbound SMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::OutboundSms)); }},
+      {"outbound MMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::OutboundMms)); }},
+      {"received SMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::ReceivedSms)); }},
+      {"received MMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::ReceivedMms)); }},
+      {"MMS details", "headerView", [this] { return Single(new MmsDetailsDialog(header)); }},
+      {"event log", "eventList",
        [this] {
          return Single(new EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(journal.path())));
        }},
-      {"30-day chart", [] { return Single(MakeCounterChart(nullptr)); }},
-      {"wait dialog",
+      {"30-day chart", "closeButton", [] { return Single(MakeCounterChart(nullptr)); }},
+      {"wait dialog", "",
        [] {
          auto* d = new WaitDialog();
          d->SetTexts("Please wait...", "Stopping Services...");
          return Single(d);
        }},
-      {"question box", [&] { return message(Buttons::YesNoCancel, Icon::Question); }},
-      {"error box", [&] { return message(Buttons::Ok, Icon::Error); }},
-      {"retry box", [&] { return message(Buttons::RetryCancel, Icon::Warning); }},
+      {"question box", "yesButton", [&] { return message(Buttons::YesNoCancel, Icon::Question); }},
+      {"error box", "okButton", [&] { return message(Buttons::Ok, Icon::Error); }},
+      {"retry box", "retryButton", [&] { return message(Buttons::RetryCancel, Icon::Warning); }},
   };
 
   Findings all;
-  for (const auto& [title, open] : windows) {
+  for (const auto& [title, firstFocus, open] : windows) {
     Window w = open();
+    // Opened as the Console opens it: shown and activated, the focus on its first control.
     w.widget->show();
+    w.widget->activateWindow();
+    test::ProcessEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QString focused = focus && w.widget->isAncestorOf(focus) ? focus->objectName() : QString();
+    if (focused != firstFocus)
+      all.problems.push_back(std::string(title) + ": opens with the focus on \"" + focused.toStdString() +
+                             "\", not on \"" + firstFocus + "\"");
     for (const auto& [screen, show] : w.screens) {
       show();
       test::ProcessEvents();

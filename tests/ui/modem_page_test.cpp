@@ -191,6 +191,8 @@ TEST_F(ModemPageTest, FullApplyWithMmsAndBracketsInTheName) {
   EXPECT_FALSE(page.MmsUntested());
   // Without the dialler library there is nothing to choose from.
   EXPECT_FALSE(Find<QComboBox>(&page, "connectionCombo")->isEnabled());
+  // What the wizard's Next does is said in the wizard only.
+  EXPECT_TRUE(Find<QLabel>(&page, "wizardMmsNoteLabel")->isHidden());
 
   Find<QLineEdit>(&page, "apnEdit")->setText("mms.example");
   EXPECT_TRUE(page.MmsUntested());

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "pages/modem_page.h"
 #include "pages/modem_select.h"
 #include "pages/modem_settings.h"
+#include "service/admin.h"
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"
 #include "support/process_data_dir.h"
@@ -83,7 +85,12 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   EXPECT_EQ(select->findChild<QPushButton*>("cancelAddModemButton"), nullptr);
   QComboBox* list = Find<QComboBox>(select, "modemCombo");
   EXPECT_EQ(list->count(), 0);
+  // With nothing listed the step says why Next stays, and where to turn.
+  QLabel* noModem = Find<QLabel>(select, "noModemNoteLabel");
+  EXPECT_TRUE(noModem->isVisible());
+  EXPECT_TRUE(noModem->text().contains("\"My Modem is Not Listed\"")) << noModem->text().toStdString();
   list->setEditText(QString::fromStdString(sim.device()));
+  EXPECT_FALSE(noModem->isVisible());  // a typed device path is something to test
 
   wizard.next();  // runs the modem test
   ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
@@ -101,12 +108,20 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   ASSERT_NE(modemPage, nullptr);
   EXPECT_EQ(Find<QLineEdit>(modemPage, "modemEdit")->text(), QString::fromStdString(sim.device()));
   Find<QLineEdit>(modemPage, "pinEdit")->setText("4321");
+  QLabel* mmsNote = Find<QLabel>(modemPage, "wizardMmsNoteLabel");
+  EXPECT_TRUE(mmsNote->isVisible());
+  EXPECT_TRUE(mmsNote->text().contains("Next first runs the connection test")) << mmsNote->text().toStdString();
   std::size_t before = port.messages.size();
   wizard.next();
   ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep");
   EXPECT_EQ(port.messages.size(), before);
 
-  // Server Settings: Next saves the ports and installs the services, whatever the result.
+  // Server Settings: Next saves the ports and installs the services, whatever the result, as
+  // the step says (and that the system asks for the password, unless no rights are needed).
+  QLabel* serverNote = Find<QLabel>(wizard.currentPage(), "wizardServerNoteLabel");
+  EXPECT_TRUE(serverNote->isVisible());
+  EXPECT_TRUE(serverNote->text().startsWith("Next saves these settings, then installs and starts the gateway services"));
+  EXPECT_EQ(serverNote->text().contains("administrator's password"), !service::IsAdministrator());
   Find<QCheckBox>(wizard.currentPage(), "enableSmppCheck")->click();
   Find<QLineEdit>(wizard.currentPage(), "smppPortEdit")->setText("2775");
   port.Script({Answer::No});  // no service manager here: the elevation offer is declined
