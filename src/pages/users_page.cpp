@@ -58,7 +58,7 @@ void UserTableModel::RemoveListRow(int row) {
 UsersPage::UsersPage(QWidget* parent) : SheetPage("usersPage", parent) {
   webAuth_ = Named(new QCheckBox("&Require user login for web interface", this), "webAuthCheck");
   model_ = new UserTableModel(file_, this);
-  list_ = Spoken(Named(new QTableView(this), "userTable"), "Users", "User name and full name of each account");
+  list_ = Spoken(Named(new QTableView(this), "userTable"), "User accounts", "User name and full name of each account");
   list_->setModel(model_);
   list_->horizontalHeader()->hide();
   list_->verticalHeader()->hide();

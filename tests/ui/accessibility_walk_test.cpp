@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QWizard>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -389,6 +390,11 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
       show();
       test::ProcessEvents();
       CheckScreen(w.widget.get(), std::string(title) + (screen.empty() ? "" : " / " + screen), all);
+      // Names as they stand on this screen (a tab bar is named after the page shown).
+      Findings names;
+      CheckNames(w.widget.get(), title, names);
+      for (const std::string& p : names.problems)
+        if (std::find(all.problems.begin(), all.problems.end(), p) == all.problems.end()) all.problems.push_back(p);
     }
     CheckNames(w.widget.get(), title, all);
     w.widget->hide();
