@@ -15,7 +15,7 @@
 #include "config/paths.h"
 #include "monitor/counters.h"
 #include "monitor/modem_errors.h"
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 #include "service/services.h"
 
 namespace {
@@ -51,16 +51,16 @@ void Prepare() {
     Write(monitor::CounterPath(name, today.year, g_dir), std::string(1464, '\1'));
   config::SetConfigPaths(g_ini, g_dir + "MMSC.INI");
   // Both status blocks, as running services would have them.
-  monitor::SetStatusBlockPrefix("vykbench" + std::to_string(::getpid()) + "-");
-  for (auto b : {monitor::Block::Gateway, monitor::Block::Mmsc}) {
-    int fd = ::shm_open(monitor::StatusBlockName(b, false).c_str(), O_CREAT | O_RDWR, 0600);
+  service::SetStatusBlockPrefix("vykbench" + std::to_string(::getpid()) + "-");
+  for (auto b : {service::Block::Gateway, service::Block::Mmsc}) {
+    int fd = ::shm_open(service::StatusBlockName(b, false).c_str(), O_CREAT | O_RDWR, 0600);
     if (fd >= 0 && ::ftruncate(fd, 64) == 0) ::close(fd);
   }
 }
 
 void Cleanup() {
-  for (auto b : {monitor::Block::Gateway, monitor::Block::Mmsc})
-    ::shm_unlink(monitor::StatusBlockName(b, false).c_str());
+  for (auto b : {service::Block::Gateway, service::Block::Mmsc})
+    ::shm_unlink(service::StatusBlockName(b, false).c_str());
   std::string cmd = "rm -rf '" + g_dir + "'";
   if (std::system(cmd.c_str()) != 0) std::perror("cleanup");
 }
@@ -71,8 +71,8 @@ void BM_ServiceStates(benchmark::State& state) {
 
 void BM_PortProblems(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(monitor::PortProblem(monitor::Block::Gateway));
-    benchmark::DoNotOptimize(monitor::PortProblem(monitor::Block::Mmsc));
+    benchmark::DoNotOptimize(service::PortProblem(service::Block::Gateway));
+    benchmark::DoNotOptimize(service::PortProblem(service::Block::Mmsc));
   }
 }
 
@@ -90,8 +90,8 @@ void BM_StatusTick(benchmark::State& state) {
   monitor::CivilDate today = monitor::LocalToday();
   for (auto _ : state) {
     benchmark::DoNotOptimize(service::QueryServiceStates());
-    benchmark::DoNotOptimize(monitor::PortProblem(monitor::Block::Gateway));
-    benchmark::DoNotOptimize(monitor::PortProblem(monitor::Block::Mmsc));
+    benchmark::DoNotOptimize(service::PortProblem(service::Block::Gateway));
+    benchmark::DoNotOptimize(service::PortProblem(service::Block::Mmsc));
     benchmark::DoNotOptimize(monitor::ConnectionSummary(g_ini, g_dir));
     benchmark::DoNotOptimize(monitor::ReadCounterRows(today, g_dir));
   }

@@ -4,8 +4,9 @@
 # Installs the package, checks the group and data directory it sets up, runs the Console as
 # a user in the groups vyksms and dialout (status, a store list, the start-up files and a
 # configuration write, a modem test against modem-sim), shows that the polkit action
-# resolves, that nothing in /var/lib/vyksms/ is open to other users, then removes the
-# package (data kept) and purges it (data gone).
+# resolves, that the elevated copy run through pkexec and that action refuses every command
+# line the windows never build and runs one they do, that nothing in /var/lib/vyksms/ is
+# open to other users, then removes the package (data kept) and purges it (data gone).
 set -eu
 deb=$1
 modem_sim=$2
@@ -90,12 +91,16 @@ pkaction --action-id "$action" --verbose >/tmp/pkaction.txt || fail "pkaction ca
 cat /tmp/pkaction.txt
 grep -q 'org.freedesktop.policykit.exec.path -> /usr/lib/vyksms/vyksms-console$' /tmp/pkaction.txt \
   || fail "the action does not name /usr/lib/vyksms/vyksms-console"
-grep -q 'org.freedesktop.policykit.exec.allow_gui -> true$' /tmp/pkaction.txt \
-  || fail "the action does not allow the GUI"
+if grep -q 'org.freedesktop.policykit.exec.allow_gui' /tmp/pkaction.txt; then
+  fail "the action hands the display to the elevated copy, which opens no window"
+fi
 [ "$(grep -c 'implicit \(any\|inactive\|active\): *auth_admin_keep$' /tmp/pkaction.txt)" = 3 ] \
   || fail "not auth_admin_keep for any, inactive and active"
-echo "as root: pkexec /usr/lib/vyksms/vyksms-console --version"
-pkexec /usr/lib/vyksms/vyksms-console --version
+echo "as root: pkexec /usr/lib/vyksms/vyksms-console --version (runs, and is refused by the"
+echo "elevated copy: exit 2, it takes only what the windows ask)"
+rc=0
+pkexec /usr/lib/vyksms/vyksms-console --version || rc=$?
+[ "$rc" = 2 ] || fail "pkexec vyksms-console --version exited $rc, expected 2"
 echo "as $user: pkcheck (exit 2: an administrator must authenticate, no agent here; the"
 echo "authorization is kept after the challenge)"
 rc=0
@@ -103,6 +108,46 @@ as "$user" sh -c "pkcheck --action-id $action --process \$\$" >/tmp/pkcheck.txt 
 cat /tmp/pkcheck.txt
 [ "$rc" = 2 ] || fail "pkcheck exited $rc, expected 2 (authentication required)"
 grep -q 'retains_authorization_after_challenge=1' /tmp/pkcheck.txt || fail "not kept (_keep)"
+
+step "pkexec as $user: the elevated copy refuses what the windows never ask of it"
+# An administrator's consent for $user, given by a polkit rule (nobody can type a password
+# here): pkexec then runs the Console as root, as after a real confirmation.
+rule=/etc/polkit-1/rules.d/49-vyk-rights-check.rules
+printf '%s\n' 'polkit.addRule(function(action, subject) {' \
+  "  if (action.id == \"$action\" && subject.user == \"$user\") return polkit.Result.YES;" \
+  '});' >"$rule"
+sleep 2  # polkitd reloads its rules when the folder changes
+console=/usr/lib/vyksms/vyksms-console
+planted=$(mktemp -d)
+refused() {
+  rc=0
+  as "$user" pkexec "$console" "$@" >/tmp/pkexec.out 2>/tmp/pkexec.err || rc=$?
+  echo "  pkexec vyksms-console $* -> $rc: $(cat /tmp/pkexec.err)"
+  [ "$rc" = 2 ] || { cat /tmp/pkexec.out; fail "pkexec $* exited $rc, expected 2 (refused)"; }
+  grep -q '^vyksms-console: refused under pkexec: ' /tmp/pkexec.err || fail "pkexec $*: no refusal line"
+  [ "$(wc -l </tmp/pkexec.err)" = 1 ] || fail "pkexec $*: more than one line"
+}
+refused
+refused /WIZARD
+refused --data-dir $data/ --relay-messages
+refused --data-dir $data/ --relay-messages --rules-dir "$planted" --ignore-modem-for-modemmanager /dev/null
+refused --data-dir $data/ --relay-messages --ignore-modem-for-modemmanager /dev/null --rules-dir "$planted"
+refused --data-dir $data/ --relay-messages --modem-dir "$planted" /MODEMTEST
+refused --data-dir $data/ --relay-messages --user-services /STARTSERVICE
+refused --data-dir $data/ --relay-messages --status
+refused --data-dir $data/ --relay-messages /STOPSERVICE /STARTSERVICE
+refused --data-dir $data/ /STOPSERVICE
+refused --relay-messages /STOPSERVICE
+[ -z "$(ls -A "$planted")" ] || fail "a refused copy wrote into $planted"
+rmdir "$planted"
+echo "allowed, as the windows ask it: /STOPSERVICE (nothing installed: its box comes back)"
+rc=0
+as "$user" pkexec "$console" --data-dir $data/ --relay-messages /STOPSERVICE >/tmp/pkexec.out \
+  2>/tmp/pkexec.err || rc=$?
+cat /tmp/pkexec.out /tmp/pkexec.err
+[ "$rc" = 0 ] || fail "pkexec /STOPSERVICE exited $rc, expected 0"
+grep -q '^vyksms-box	' /tmp/pkexec.out || fail "pkexec /STOPSERVICE relayed no box"
+rm -f "$rule"
 
 step "nothing under $data writable (or readable) by others"
 ls -lA $data

@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/startup.h"
@@ -7,6 +9,7 @@
 #include "app/modem_rule_command.h"
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
+#include "service/relay.h"
 #include "store/list_print.h"
 
 namespace vyk::app {
@@ -39,7 +42,9 @@ const std::vector<Command>& Commands() {
        RunStatusCommand},
       {"--list-modems", "", "list the modem names with the device each maps to",
        modem::RunListModemsCommand},
-      {"--test-modem", "NAME [--pin PIN]", "test a modem, showing the dialogue; exit 0 when it passed",
+      {"--test-modem", "NAME [--pin PIN|-]",
+       "test a modem, showing the dialogue; exit 0 when it passed; --pin - reads the PIN from "
+       "standard input (arguments are visible to every user)",
        modem::RunTestModemCommand},
       {"--list", "KIND",
        "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
@@ -83,7 +88,9 @@ void PrintUsage() {
       "The data directory is /var/lib/vyksms/ unless --data-dir or VYKSMS_DATA_DIR names\n"
       "another; its path must leave room for its file names (at most %zu bytes).\n"
       "The services are those of the system's manager unless --user-services is given;\n"
-      "without a user manager (no login session with systemd) that option says so and ends.\n",
+      "without a user manager (no login session with systemd) that option says so and ends.\n"
+      "Under pkexec only what the windows ask is accepted (one operation, with --data-dir and\n"
+      "--relay-messages); anything else is refused before any file is touched.\n",
       kPathBuffer - 1 - kLongestDataFileName);
 }
 
@@ -95,8 +102,17 @@ std::optional<int> RunCommand(const std::vector<std::string>& commandLine) {
   // The start-up options come first of all: they fix the data directory before the
   // directory library is used, and the service manager.
   std::vector<std::string> args = commandLine;
-  if (auto code = ApplyStartupOptions(args)) return code;
+  StartupOptions options;
+  if (auto code = ApplyStartupOptions(args, &options)) return code;
   if (args.empty() || args[0].rfind("--", 0) != 0) return std::nullopt;
+  // A command run by the elevated copy relays its boxes to the Console that started it,
+  // as the switches do.
+  std::optional<service::RelayInteraction> relay;
+  std::optional<ScopedUi> relayScope;
+  if (options.relayMessages) {
+    relay.emplace(STDOUT_FILENO);
+    relayScope.emplace(*relay);
+  }
   for (const Command& c : Commands())
     if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
   std::fprintf(stderr, "vyksms-console: unknown option '%s'\nTry 'vyksms-console --help'.\n",

@@ -12,7 +12,9 @@
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "modem/discovery.h"
+#include "process/pkexec.h"
 #include "service/services.h"
 
 namespace vyk::app {
@@ -107,13 +109,14 @@ std::string DataDirectoryProblem() {
   return buf + d;
 }
 
-std::optional<int> ApplyStartupOptions(std::vector<std::string>& args) {
+std::optional<int> ApplyStartupOptions(std::vector<std::string>& args, StartupOptions* applied) {
   StartupOptions options;
   std::string error;
   if (!TakeStartupOptions(args, options, error)) {
     std::fprintf(stderr, "vyksms-console: %s\nTry 'vyksms-console --help'.\n", error.c_str());
     return 2;
   }
+  if (applied) *applied = options;
   // The directory library reads VYKSMS_DATA_DIR once, at its first use, which comes after
   // this; programs this run starts (the elevated copy included) see it too.
   if (!options.dataDirectory.empty()) ::setenv("VYKSMS_DATA_DIR", options.dataDirectory.c_str(), 1);
@@ -121,6 +124,15 @@ std::optional<int> ApplyStartupOptions(std::vector<std::string>& args) {
   if (std::string problem = DataDirectoryProblem(); !problem.empty()) {
     std::fprintf(stderr, "vyksms-console: %s\n", problem.c_str());
     return 1;
+  }
+  // The elevated copy takes the data directory as it finds it, before any file in it is
+  // touched: it must exist, be no link, belong to root and not be writable by others.
+  if (process::RunningUnderPkexec()) {
+    std::string refusal;
+    if (!config::AnchorDataDirectory(IntendedDataDirectory(), true, refusal)) {
+      std::fprintf(stderr, "vyksms-console: %s\n", refusal.c_str());
+      return 1;
+    }
   }
   if (options.userServices) {
     service::UseUserManager(true);
@@ -134,12 +146,21 @@ std::optional<int> ApplyStartupOptions(std::vector<std::string>& args) {
 
 StartupState PrepareConfiguration() {
   StartupState s;
-  std::string dataDir = companion::ProgramDataDirectory();
+  std::string dataDir = companion::ProgramDataDirectory();  // created when missing
+  // Every later file of the data directory is reached through this descriptor. A directory
+  // that is itself a link is left unanchored here (its files are still never reached
+  // through a link of their own); the elevated copy has refused it already.
+  if (config::AnchoredDataDirectory().empty()) {
+    std::string ignored;
+    config::AnchorDataDirectory(dataDir, false, ignored);
+  }
   s.gatewayIni = dataDir + config::keys::kGatewayIni;
   s.mmscIni = dataDir + config::keys::kMmscIni;
-  config::CreateSharedFileIfMissing(s.gatewayIni);
+  // The elevated copy only uses the files that exist.
+  const bool create = !process::RunningUnderPkexec();
+  if (create) config::CreateSharedFileIfMissing(s.gatewayIni);
   SMSIniSetFilename(s.gatewayIni.c_str());
-  config::CreateSharedFileIfMissing(s.mmscIni);
+  if (create) config::CreateSharedFileIfMissing(s.mmscIni);
   MMSCIniSetFilename(s.mmscIni.c_str());
   config::SetConfigPaths(s.gatewayIni, s.mmscIni);
   s.manualPath = companion::RealProgramDirectory() + "VykSMS Lite.pdf";

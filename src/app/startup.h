@@ -47,8 +47,12 @@ std::string DataDirectoryProblem();
 // and what it starts; --user-services puts the service layer on the user's own manager).
 // Returns an exit code, after one line on standard error, when the run cannot go on: 2 for
 // a --data-dir without its directory, 1 for a data directory whose paths would not fit,
-// 1 for --user-services when the user's manager does not answer.
-std::optional<int> ApplyStartupOptions(std::vector<std::string>& args);
+// 1 for --user-services when the user's manager does not answer. The elevated copy
+// (process/pkexec.h) also anchors the data directory here (config/safe_files.h), before
+// any file is touched, and ends with 1 when it is refused.
+// The options taken are handed back in `applied` when given.
+std::optional<int> ApplyStartupOptions(std::vector<std::string>& args,
+                                       StartupOptions* applied = nullptr);
 
 struct StartupState {
   std::string gatewayIni;     // program-data directory + SMSGW.INI
@@ -57,9 +61,10 @@ struct StartupState {
   bool helpAvailable = false; // the manual exists
 };
 
-// Creates SMSGW.INI and MMSC.INI empty (group-shared) when missing, fixes their paths for
-// the run, hands them to the companion libraries and looks for the manual. A file that
-// cannot be created is not reported.
+// Anchors the data directory for the file layer (unless start-up did already), creates
+// SMSGW.INI and MMSC.INI empty (group-shared) when missing (not in the elevated copy),
+// fixes their paths for the run, hands them to the companion libraries and looks for the
+// manual. A file that cannot be created is not reported.
 StartupState PrepareConfiguration();
 
 // The first 249 characters of Modem1 (read through a buffer of 261).

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/safe_files.h"
+
 namespace vyk::config {
 
 namespace {
@@ -124,37 +126,56 @@ void ApplySharedAccess(const std::string& path, bool directory) {
 }
 
 int OpenShared(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  if (fd >= 0) {
-    ApplySharedAccess(fd, false);
-    return fd;
-  }
-  if (errno != EEXIST) return -1;
-  return ::open(path.c_str(), (flags & ~O_CREAT) | O_CLOEXEC);
+  std::string name;
+  int dir = OpenParentDirectory(path, name);
+  if (dir < 0) return -1;
+  int fd = OpenSharedAt(dir, name, flags, path);
+  const int code = errno;
+  ::close(dir);
+  errno = code;
+  return fd;
 }
 
 bool CreateSharedDirectory(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (::mkdir(p.c_str(), kDirectoryMode) == 0) {
-    // By path, not through a descriptor: under a strict umask the new directory may not be
-    // readable by its creator until its mode is set.
+  std::string name;
+  int parent = OpenParentDirectory(p, name);
+  if (parent >= 0 && ::mkdirat(parent, name.c_str(), kDirectoryMode) == 0) {
+    // Group and mode go to the new entry itself, never through a link another member may
+    // have put in its place meanwhile. Under a strict umask the new directory may not be
+    // readable by its creator until its mode is set, so by name when it cannot be opened.
     gid_t gid = SharedGroup();
-    if (gid != kNoGroup && ::lchown(p.c_str(), static_cast<uid_t>(-1), gid) != 0) {
-      // not a member of the group: keep ours
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      ApplySharedAccess(fd, true);
+      ::close(fd);
+    } else {
+      if (gid != kNoGroup &&
+          ::fchownat(parent, name.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // not a member of the group: keep ours
+      }
+      ::fchmodat(parent, name.c_str(), kDirectoryMode, AT_SYMLINK_NOFOLLOW);
     }
-    ::chmod(p.c_str(), kDirectoryMode);
   }
+  if (parent >= 0) ::close(parent);
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateSharedFileIfMissing(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  if (fd < 0) return errno == EEXIST;
-  ApplySharedAccess(fd, false);
-  ::close(fd);
-  return true;
+  std::string name;
+  int dir = OpenParentDirectory(path, name);
+  if (dir < 0) return false;
+  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    kFileMode);
+  const bool exists = fd >= 0 || errno == EEXIST;
+  if (fd >= 0) {
+    ApplySharedAccess(fd, false);
+    ::close(fd);
+  }
+  ::close(dir);
+  return exists;
 }
 
 void RemoveTree(const std::string& path) {
@@ -168,7 +189,10 @@ void RemoveTree(const std::string& path) {
     ::unlink(p.c_str());
     return;
   }
-  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW));
+  // Below the data directory no component is followed, the top included.
+  int fd = AnchoredDataDirectory().empty() || (p + '/').rfind(AnchoredDataDirectory(), 0) != 0
+               ? ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW))
+               : OpenDirectory(p);
   if (fd < 0) return;  // not a directory: nothing to do
   struct stat top {}, root {};
   if (::fstat(fd, &top) != 0 || (::stat("/", &root) == 0 && top.st_dev == root.st_dev &&
@@ -177,7 +201,15 @@ void RemoveTree(const std::string& path) {
     return;
   }
   RemoveEntries(fd);
-  ::rmdir(p.c_str());
+  // The directory itself, from the directory that holds it (reached as its files were).
+  std::string name;
+  int parent = OpenParentDirectory(p, name);
+  if (parent >= 0) {
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    ::close(parent);
+  } else {
+    ::rmdir(p.c_str());  // the data directory itself: its parent is no one else's
+  }
 }
 
 }  // namespace vyk::config

@@ -19,12 +19,15 @@ void ApplySharedAccess(int fd, bool directory);
 // The group name looked up for the shared access ("vyksms"; tests name another).
 void SetSharedGroupName(const std::string& name);
 void ApplySharedAccess(const std::string& path, bool directory);
-// open(2) that gives a newly created file the shared access.
+// open(2) for the files shared with the services, through the file layer (safe_files.h):
+// a missing file is created with the shared access; an existing one is opened only when it
+// is a regular file with one link, never through a link (O_TRUNC empties it after that
+// check; O_EXCL refuses it). -1 with errno set otherwise.
 int OpenShared(const std::string& path, int flags);
 // Creates a directory with the shared access; true when it exists afterwards.
 bool CreateSharedDirectory(const std::string& path);
 // Creates an empty file with the shared access when it does not exist yet; true when it
-// exists afterwards (an existing file is not opened).
+// exists afterwards (an existing entry is not opened, and a link there is not followed).
 bool CreateSharedFileIfMissing(const std::string& path);
 
 // Removes a directory tree: files, links and sub-directories, then the directory itself.

@@ -5,6 +5,7 @@
 
 #include "config/atomic_file.h"
 #include "config/profile_text.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 
 namespace vyk::config {
@@ -185,7 +186,7 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
   section = Trim(section);
   key = Trim(key);
   std::string text;
-  if (!key.empty() && ReadWholeFile(file, text)) {
+  if (!key.empty() && ReadFileBounded(file, kIniFileCap, text)) {
     Location loc = Locate(text, section, key);
     if (loc.keyFound && loc.key.hasValue) return CopyEntry(loc.key.value, capacity);
   }
@@ -205,7 +206,7 @@ std::vector<std::string> ReadProfileSection(const std::string& file, std::string
                                             std::size_t capacity) {
   std::vector<std::string> out;
   std::string text;
-  if (capacity == 1 || capacity == 2 || !ReadWholeFile(file, text)) return out;
+  if (capacity == 1 || capacity == 2 || !ReadFileBounded(file, kIniFileCap, text)) return out;
   section = Trim(section);
   Location loc = Locate(text, section, {});
   if (!loc.sectionFound) return out;
@@ -246,7 +247,7 @@ std::vector<std::string> ReadProfileSection(const std::string& file, std::string
 std::vector<std::string> ReadProfileKeys(const std::string& file, std::string_view section) {
   std::vector<std::string> out;
   std::string text;
-  if (!ReadWholeFile(file, text)) return out;
+  if (!ReadFileBounded(file, kIniFileCap, text)) return out;
   Location loc = Locate(text, Trim(section), {});
   if (!loc.sectionFound) return out;
   Line line;
@@ -259,9 +260,11 @@ std::vector<std::string> ReadProfileKeys(const std::string& file, std::string_vi
   return out;
 }
 
-bool WriteProfileString(const std::string& file, std::string_view section,
-                        std::optional<std::string_view> key,
-                        std::optional<std::string_view> value) {
+namespace {
+
+// Trims and checks one edit's texts; false when a text would change the file's structure.
+bool PrepareEdit(std::string_view& section, std::optional<std::string_view>& key,
+                 std::optional<std::string_view>& value) {
   section = Trim(section);
   if (!AcceptableSection(section)) return false;
   if (key) {
@@ -272,13 +275,12 @@ bool WriteProfileString(const std::string& file, std::string_view section,
     if (HasLineBreakOrNul(*value)) return false;
     while (!value->empty() && IsBlank(value->front())) value->remove_prefix(1);
   }
+  return true;
+}
 
-  const std::string target = WriteTarget(file);
-  FileWriteLock lock(target);
-  if (!lock.Held()) return false;
-  std::string text;
-  if (!ReadWholeFile(target, text) && errno != ENOENT) return false;
-
+// Applies one prepared edit to the text; true when the text changed.
+bool ApplyEdit(std::string& text, std::string_view section, std::optional<std::string_view> key,
+               std::optional<std::string_view> value) {
   bool changed = false;
   std::string updated;
   if (!key) {
@@ -317,8 +319,64 @@ bool WriteProfileString(const std::string& file, std::string_view section,
       changed = true;
     }
   }
+  if (changed) text = std::move(updated);
+  return changed;
+}
+
+struct PreparedEdit {
+  std::string_view section;
+  std::optional<std::string_view> key;
+  std::optional<std::string_view> value;
+};
+
+// Under the file's lock: reads it (a missing file is empty), applies every edit in order
+// and replaces the file once when anything changed.
+bool WriteEdits(const std::string& file, const std::vector<PreparedEdit>& edits) {
+  FileWriteLock lock(file);
+  if (!lock.Held()) return false;
+  std::string text;
+  FileError error;
+  if (!ReadFileBounded(file, kIniFileCap, text, &error) && error.code != ENOENT) {
+    NoteWriteProblem(error.text.empty() ? file + " cannot be read" : error.text);
+    return false;
+  }
+  bool changed = false;
+  for (const PreparedEdit& e : edits) changed = ApplyEdit(text, e.section, e.key, e.value) || changed;
   if (!changed) return true;
-  return ReplaceFileContent(target, updated);
+  return ReplaceFileContent(file, text);
+}
+
+void NoteRefusedText(const std::string& file) {
+  NoteWriteProblem("a name or value holds characters that " + file + " cannot take");
+}
+
+}  // namespace
+
+bool WriteProfileString(const std::string& file, std::string_view section,
+                        std::optional<std::string_view> key,
+                        std::optional<std::string_view> value) {
+  if (!PrepareEdit(section, key, value)) {
+    NoteRefusedText(file);
+    return false;
+  }
+  return WriteEdits(file, {{section, key, value}});
+}
+
+bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEdit>& edits) {
+  std::vector<PreparedEdit> prepared;
+  prepared.reserve(edits.size());
+  for (const ProfileEdit& e : edits) {
+    PreparedEdit p{e.section, std::nullopt, std::nullopt};
+    if (e.key) p.key = *e.key;
+    if (e.value) p.value = *e.value;
+    if (!PrepareEdit(p.section, p.key, p.value)) {
+      NoteRefusedText(file);
+      return false;
+    }
+    prepared.push_back(p);
+  }
+  if (prepared.empty()) return true;
+  return WriteEdits(file, prepared);
 }
 
 bool WriteProfileUInt(const std::string& file, std::string_view section, std::string_view key,

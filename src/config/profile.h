@@ -10,10 +10,14 @@
 // - lines end in CR LF, LF or CR; every line a write does not touch is kept byte for byte, and
 //   new lines take the file's own line end.
 //
-// Writes are atomic and serialised (atomic_file.h): a reader sees the old or the new file,
-// and two writers never lose each other's changes. Writes refuse text that would change the
-// file's structure: a section, key or value holding CR, LF or NUL, a section name holding
-// "]", a key name holding "=" or "]" or beginning with "[", ";" or "#".
+// Files are reached through the file layer (safe_files.h): never through a link, never
+// blocking, at most kIniFileCap bytes; a file refused there reads as all defaults, and a
+// write to it fails. Writes are atomic and serialised (atomic_file.h): a reader sees the
+// old or the new file, and two writers never lose each other's changes; a writer waits at
+// most kLockWait for another. After a failed write, TakeWriteProblem() says why. Writes
+// refuse text that would change the file's structure: a section, key or value holding CR,
+// LF or NUL, a section name holding "]", a key name holding "=" or "]" or beginning
+// with "[", ";" or "#".
 #pragma once
 
 #include <cstddef>
@@ -56,6 +60,19 @@ std::vector<std::string> ReadProfileKeys(const std::string& file, std::string_vi
 bool WriteProfileString(const std::string& file, std::string_view section,
                         std::optional<std::string_view> key,
                         std::optional<std::string_view> value);
+
+// One change of a batch: the same meaning as the arguments of WriteProfileString.
+struct ProfileEdit {
+  std::string section;
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+};
+
+// Several changes to one file, made in order under one lock and written with one atomic
+// replacement: a reader, or a writer killed half way, sees the file with all of them or
+// none. False, with the file as it was, when any text is refused or the file cannot be
+// written.
+bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEdit>& edits);
 
 // Writes a number with "%u".
 bool WriteProfileUInt(const std::string& file, std::string_view section, std::string_view key,

@@ -1,11 +1,5 @@
 #include "config/profile_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace vyk::config::profile_text {
 
 bool IsBlank(char c) {
@@ -68,29 +62,6 @@ bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
 bool IsCommentLine(std::string_view line) {
   std::string_view t = Trim(line);
   return !t.empty() && (t.front() == ';' || t.front() == '#');
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
 }
 
 }  // namespace vyk::config::profile_text

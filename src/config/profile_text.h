@@ -49,7 +49,4 @@ bool IsBlankLine(std::string_view line);
 // True for a comment line (first non-blank character ';' or '#').
 bool IsCommentLine(std::string_view line);
 
-// Reads the whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
-
 }  // namespace vyk::config::profile_text

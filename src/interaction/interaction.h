@@ -89,7 +89,8 @@ class WaitCursor {
 // there is no No) and says so. Viewers are started with xdg-open.
 std::unique_ptr<Interaction> MakeTerminalInteraction();
 
-// Starts a program detached (not waited for); false when it could not be started.
+// Starts a program detached (not waited for: process::StartDetached); false when it could
+// not be started.
 bool StartDetached(const std::string& program, const std::string& argument,
                    const std::string& workingDirectory = {});
 // The same with a whole argument vector (the program first).

@@ -5,6 +5,7 @@
 
 #include "modem/cancel.h"
 #include "modem/clock.h"
+#include "modem/sim_pin.h"
 
 namespace vyk::modem {
 
@@ -12,8 +13,10 @@ namespace {
 
 thread_local TranscriptSink t_sink;
 
+// The dialogue as it is reported: the SIM PIN never leaves this layer, neither in the
+// command nor in the modem's echo of it.
 void Report(TranscriptKind kind, std::string_view text) {
-  if (t_sink) t_sink(kind, text);
+  if (t_sink) t_sink(kind, HidePin(text));
 }
 
 // Pauses look at the cancel token this often (modem-clock milliseconds).

@@ -36,7 +36,8 @@ void SetTestTimeouts(Port& port);
 // is cancelled (modem/cancel.h).
 void PauseMs(long ms);
 
-// Reporting of the dialogue as it happens: every command sent and every response read.
+// Reporting of the dialogue as it happens: every command sent and every response read, the
+// SIM PIN hidden (HidePin of modem/sim_pin.h).
 enum class TranscriptKind { Sent, Received, ReadFailed };
 using TranscriptSink = std::function<void(TranscriptKind kind, std::string_view text)>;
 

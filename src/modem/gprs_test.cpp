@@ -2,25 +2,23 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
 #include "companion/directories.h"
+#include "config/atomic_file.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "interaction/interaction.h"
 #include "modem/clock.h"
 #include "modem/discovery.h"
-#include "service/admin.h"
-
-extern char** environ;
+#include "process/process.h"
 
 namespace vyk::modem {
 
@@ -50,26 +48,32 @@ std::string OwnExecutable() {
 enum class InstanceRun { NotStarted, Ended, Cancelled };
 
 // Starts the test instance and waits for it up to two minutes (a refused elevation ends
-// it at once). A cancel asks the instance to end and stops waiting for it.
-InstanceRun RunTestInstance(const CancelToken* cancel) {
-  const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
-  std::vector<std::string> command = GprsTestCommand(OwnExecutable(), administrator);
-  std::vector<char*> argv;
-  for (std::string& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return InstanceRun::NotStarted;
+// it at once). A cancel asks the instance to end and stops waiting for it. An instance
+// still running when the wait ends is left to finish and reaped in the background.
+// Whether this process may start the test instance itself: the test seam, else what the
+// page says of its rights, else root.
+bool HasAdministratorRights(const GprsTestHooks& hooks) {
+  if (g_isAdministrator) return g_isAdministrator();
+  if (hooks.isAdministrator) return hooks.isAdministrator();
+  return ::geteuid() == 0;
+}
+
+InstanceRun RunTestInstance(const CancelToken* cancel, bool administrator) {
+  process::Options options;
+  // The elevated instance relays its boxes (its only one, the reboot question, is answered
+  // No there); what counts is the Result it writes, so its relay lines are not shown.
+  if (!administrator) options.output = process::Stream::Null;
+  process::Child instance = process::Child::Start(GprsTestCommand(OwnExecutable(), administrator), options);
+  if (!instance.Started()) return InstanceRun::NotStarted;
   Clock& clock = ModemClock();
   const std::int64_t deadline = clock.NowMs() + kGprsInstanceWaitMs;
   for (;;) {
-    int status = 0;
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return InstanceRun::Ended;
+    if (instance.WaitFor(std::chrono::milliseconds(0))) return InstanceRun::Ended;
     if (cancel && cancel->Cancelled()) {
       // An elevated instance may not take the signal; it is not waited for either way.
-      ::kill(pid, SIGTERM);
-      for (int i = 0; i < 10 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(20000);
+      instance.Signal(SIGTERM);
+      for (int i = 0; i < 10 && !instance.WaitFor(std::chrono::milliseconds(20)); ++i) {
+      }
       return InstanceRun::Cancelled;
     }
     if (clock.NowMs() >= deadline) return InstanceRun::Ended;  // left to finish on its own
@@ -77,16 +81,7 @@ InstanceRun RunTestInstance(const CancelToken* cancel) {
   }
 }
 
-bool DefaultReboot() {
-  const char* argv[] = {"systemctl", "reboot", nullptr};
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool DefaultReboot() { return process::Run({"systemctl", "reboot"}).exitCode == 0; }
 
 // Result holds line breaks ("Connection Failed", then the error line). A value of the
 // configuration file cannot, so they are written as "\\r" and "\\n" (and a backslash as
@@ -115,9 +110,14 @@ std::string DecodeResult(const std::string& text) {
   return out;
 }
 
+// Writes Result; when it cannot be written (a lock held too long, a file refused), the
+// reason is shown instead, so that it reaches the user who asked for the test.
 bool WriteResult(const std::string& text) {
-  return config::WriteProfileString(config::ModemTestIniPath(), kSection, "Result",
-                                    EncodeResult(Cut(text, kResultCapacity)));
+  const std::string ini = config::ModemTestIniPath();
+  if (config::WriteProfileString(ini, kSection, "Result", EncodeResult(Cut(text, kResultCapacity))))
+    return true;
+  ShowError(config::WriteProblemOr(ini + " cannot be written"));
+  return false;
 }
 
 }  // namespace
@@ -150,11 +150,13 @@ bool CheckWapGatewayAddress(std::string& address) {
 }
 
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator) {
-  // The test instance works on this run's data directory and modem names: pkexec clears the
-  // environment, so the directory goes as an argument.
-  std::vector<std::string> command;
-  if (!administrator) command = {"pkexec", executable, "--data-dir", companion::ProgramDataDirectory()};
-  else command = {executable};
+  // pkexec clears the environment: the elevated instance is given this run's data directory
+  // as an argument, relays its boxes instead of asking on a terminal, and takes nothing else
+  // (it refuses any other option). An instance run directly works on this run's modem names.
+  if (!administrator)
+    return {"pkexec", executable, "--data-dir", companion::ProgramDataDirectory(), "--relay-messages",
+            "/MODEMTEST"};
+  std::vector<std::string> command = {executable};
   if (ModemDirectory() != kSerialByIdDirectory) {
     command.push_back("--modem-dir");
     command.push_back(ModemDirectory());
@@ -196,20 +198,26 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     return TestOutcome::Failed;
   }
 
+  // The file is made anew: whatever stood at its name (an old file, or anything planted
+  // there) is replaced, then the settings go in with one write.
   const std::string ini = config::ModemTestIniPath();
-  int fd = config::OpenShared(ini, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
-  if (fd >= 0) ::close(fd);
-  config::WriteProfileString(ini, kSection, "WAPGatewayIP", wap);
-  config::WriteProfileString(ini, kSection, "APN", apn);
-  config::WriteProfileString(ini, kSection, "APNLogin", login);
-  config::WriteProfileString(ini, kSection, "APNPass", password);
-  config::WriteProfileString(ini, kSection, "ModemName", Cut(input.modemName, kValueCapacity));
+  {
+    config::FileWriteLock lock(ini);
+    if (lock.Held()) config::ReplaceFileContent(ini, "");
+  }
+  std::vector<config::ProfileEdit> settings = {
+      {kSection, "WAPGatewayIP", wap},
+      {kSection, "APN", apn},
+      {kSection, "APNLogin", login},
+      {kSection, "APNPass", password},
+      {kSection, "ModemName", Cut(input.modemName, kValueCapacity)},
+  };
   if (!input.standardConnection)
-    config::WriteProfileString(ini, kSection, "DialUpProfile",
-                               Cut(input.dialUpProfile, kValueCapacity));
+    settings.push_back({kSection, "DialUpProfile", Cut(input.dialUpProfile, kValueCapacity)});
+  config::WriteProfileStrings(ini, settings);
 
-  const bool administrator = g_isAdministrator ? g_isAdministrator() : service::IsAdministrator();
-  bool go = administrator || !service::IsVistaOrLater();
+  const bool administrator = HasAdministratorRights(hooks);
+  bool go = administrator;
   if (!go) {
     Message q;
     q.text =
@@ -234,7 +242,7 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     config::WriteProfileString(ini, kSection, "Result", std::nullopt);
     Ui().BeginWaitCursor();
     Ui().ShowWaitDialog("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
-    const InstanceRun run = RunTestInstance(hooks.cancel);
+    const InstanceRun run = RunTestInstance(hooks.cancel, administrator);
     Ui().CloseWaitDialog();
     Ui().EndWaitCursor();
     if (run == InstanceRun::Cancelled) {
@@ -250,7 +258,7 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     }
     if (ShowOwned(result, Icon::Error, Buttons::RetryCancel) != Answer::Retry) break;
   }
-  ::unlink(ini.c_str());
+  config::RemoveFile(ini);
   return outcome;
 }
 
@@ -258,6 +266,17 @@ bool RunGprsTest() { return RunGprsTest(companion::BindWapLink()); }
 
 bool RunGprsTest(const companion::WapLink* link) {
   const std::string ini = config::ModemTestIniPath();
+  // A file that the file layer refuses (a link, a FIFO, a file with other links, one too
+  // large) is neither read nor written: the refusal is all the user gets.
+  {
+    std::string text;
+    config::FileError error;
+    if (!config::ReadFileBounded(ini, config::kIniFileCap, text, &error) && error.code != ENOENT &&
+        !error.text.empty()) {
+      ShowError(error.text);
+      return false;
+    }
+  }
   auto read = [&](const char* key) {
     return config::ReadProfileString(ini, kSection, key, "", kValueCapacity);
   };

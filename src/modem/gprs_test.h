@@ -34,6 +34,9 @@ struct GprsTestHooks {
   // When given, Cancel() on it from any thread stops the wait for the test instance within
   // about a second (the instance is asked to end), removes MODEMTEST.INI and shows nothing.
   const CancelToken* cancel = nullptr;
+  // Whether the Console has the rights to start the test instance without elevation (the
+  // service layer's administrator test); empty: only root has them.
+  std::function<bool()> isAdministrator;
 };
 
 // The page's "Test Connection" action. Passed when the test instance reported success (the
@@ -50,8 +53,10 @@ bool CheckWapGatewayAddress(std::string& address);
 // Result of MODEMTEST.INI as the test instance meant it (line breaks included).
 std::string ReadGprsResult();
 
-// The command line that starts the test instance: the executable with "/MODEMTEST",
-// through pkexec unless this process is an administrator.
+// The command line that starts the test instance: the executable with "/MODEMTEST" (and
+// this run's modem directory when it is not the standard one), or, unless this process is an
+// administrator, through pkexec with the data directory and "--relay-messages", as the
+// elevated copy accepts it.
 std::vector<std::string> GprsTestCommand(const std::string& executable, bool administrator);
 
 // The work of the test instance (row 8 of the switch table, with administrator rights):

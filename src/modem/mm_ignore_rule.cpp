@@ -2,11 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +14,8 @@
 
 #include "config/atomic_file.h"
 #include "modem/serial_port.h"
-
-extern char** environ;
+#include "process/pkexec.h"
+#include "process/process.h"
 
 namespace vyk::modem {
 
@@ -29,44 +26,26 @@ UdevSetup& Setup() {
   return setup;
 }
 
+// The setup in force: the elevated copy (root under pkexec) always writes into the
+// system's rules directory and asks the system's udevadm, whatever was set.
+const UdevSetup& InForce() {
+  static const UdevSetup system;
+  return process::RunningUnderPkexec() ? system : Setup();
+}
+
 constexpr std::size_t kOutputLimit = 1 << 16;  // what is kept of udevadm's answer
 
 // Runs `argv` with standard input and error on /dev/null; its exit code (-1 when it could
 // not run or did not exit normally), its standard output in `output` when given.
 int Run(const std::vector<std::string>& argv, std::string* output) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (error != 0) {
-    ::close(out[0]);
-    return -1;
-  }
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n > 0) {
-      if (output && output->size() < kOutputLimit) output->append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  process::Options options;
+  options.nullInput = true;
+  options.output = output ? process::Stream::Capture : process::Stream::Null;
+  options.errors = process::Stream::Null;
+  options.outputLimit = kOutputLimit;
+  process::Result r = process::Run(argv, options);
+  if (output) *output = std::move(r.output);
+  return r.exitCode;
 }
 
 // Characters that stand for themselves inside a quoted udev match value: no quote, no
@@ -126,11 +105,11 @@ bool ReadWhole(const std::string& path, std::string& content, std::string* error
 
 }  // namespace
 
-const UdevSetup& CurrentUdevSetup() { return Setup(); }
+const UdevSetup& CurrentUdevSetup() { return InForce(); }
 void SetUdevSetup(UdevSetup setup) { Setup() = std::move(setup); }
 
 bool WritesRuleDirectly() {
-  const int mode = Setup().writeDirectly;
+  const int mode = InForce().writeDirectly;
   return mode < 0 ? ::geteuid() == 0 : mode != 0;
 }
 
@@ -150,7 +129,7 @@ UdevProperties ParseUdevProperties(std::string_view text) {
 
 UdevProperties ReadUdevProperties(const std::string& device) {
   std::string output;
-  if (Run({Setup().udevadm, "info", "--query=property", "--name=" + device}, &output) != 0)
+  if (Run({InForce().udevadm, "info", "--query=property", "--name=" + device}, &output) != 0)
     return {};
   return ParseUdevProperties(output);
 }
@@ -171,7 +150,7 @@ std::string IgnoreRuleLine(const std::string& device, const UdevProperties& prop
 }
 
 std::string ModemRuleFile() {
-  std::string dir = Setup().rulesDirectory;
+  std::string dir = InForce().rulesDirectory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + kModemRuleFileName;
 }
@@ -210,7 +189,7 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
   if (rule.line.empty())
     return fail("No udev rule can match " + device + ": its name holds characters a rule cannot match.");
 
-  std::string dir = Setup().rulesDirectory;
+  std::string dir = InForce().rulesDirectory;
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
     return fail("Cannot create " + dir + ": " + std::strerror(errno));
   {
@@ -219,7 +198,7 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
     if (lock < 0) return fail("Cannot open " + dir + ": " + std::strerror(errno));
     while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
     }
-    const std::string target = config::WriteTarget(rule.file);
+    const std::string& target = rule.file;  // a link there is replaced, not written through
     std::string content;
     std::string readError;
     bool ok = ReadWhole(target, content, &readError);
@@ -236,11 +215,11 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
 
   // udev reloads its rules and replays the device's events; ModemManager lets go of a port
   // for certain when the modem is plugged in again.
-  if (Run({Setup().udevadm, "control", "--reload-rules"}, nullptr) != 0)
+  if (Run({InForce().udevadm, "control", "--reload-rules"}, nullptr) != 0)
     return fail("The rule is in " + rule.file + ", but udev could not be told to reload its rules (" +
-                Setup().udevadm + " control --reload-rules failed).");
+                InForce().udevadm + " control --reload-rules failed).");
   // The replay may find the device gone (unplugged meanwhile): not an error of the rule.
-  Run({Setup().udevadm, "trigger", "--action=change", "--subsystem-match=tty",
+  Run({InForce().udevadm, "trigger", "--action=change", "--subsystem-match=tty",
        "--sysname-match=" + BaseName(Resolved(device))},
       nullptr);
   return true;

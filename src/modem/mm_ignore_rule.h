@@ -16,7 +16,8 @@ inline constexpr const char* kUdevRulesDirectory = "/etc/udev/rules.d/";
 inline constexpr const char* kModemRuleFileName = "70-vyksms-modem.rules";
 
 // Where the rule goes and how udev is asked; tests point them at their own directory and a
-// stand-in for udevadm.
+// stand-in for udevadm. Under pkexec the setup in force is always this default one: the
+// elevated copy writes into /etc/udev/rules.d/ and nowhere else.
 struct UdevSetup {
   std::string rulesDirectory = kUdevRulesDirectory;
   std::string udevadm = "udevadm";  // looked up on PATH unless it holds a '/'

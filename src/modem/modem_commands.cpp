@@ -1,17 +1,52 @@
 #include "modem/modem_commands.h"
 
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "modem/discovery.h"
 #include "modem/modem_test.h"
+#include "modem/sim_pin.h"
 
 namespace vyk::modem {
 
 namespace {
 CancelToken g_interrupt;
 void OnInterrupt(int) { g_interrupt.Cancel(); }
+
+// A PIN given as "-": one line of standard input (so that it never stands among the
+// process's arguments, which every user of the machine can read). On a terminal it is asked
+// for without echo. False when the line is longer than any PIN.
+bool ReadPinFromInput(std::string& pin) {
+  const bool terminal = ::isatty(STDIN_FILENO) == 1;
+  termios saved{};
+  if (terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs("Modem PIN: ", stderr);
+    std::fflush(stderr);
+  }
+  pin.clear();
+  bool fits = true;
+  for (;;) {
+    char c = 0;
+    ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    if (pin.size() >= 64) fits = false;
+    else pin += c;
+  }
+  if (!pin.empty() && pin.back() == '\r') pin.pop_back();
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputc('\n', stderr);
+  }
+  return fits;
+}
 }  // namespace
 
 std::string VisibleText(std::string_view text) {
@@ -63,8 +98,14 @@ int RunTestModemCommand(const std::vector<std::string>& args) {
   }
   if (name.empty()) {
     std::fprintf(stderr,
-                 "Usage: vyksms-console --test-modem NAME [--pin PIN]\n"
-                 "NAME is a name listed by --list-modems or a device path.\n");
+                 "Usage: vyksms-console --test-modem NAME [--pin PIN|-]\n"
+                 "NAME is a name listed by --list-modems or a device path; with --pin - the PIN\n"
+                 "is read from standard input.\n");
+    return 2;
+  }
+  const bool pinFits = pin != "-" || ReadPinFromInput(pin);
+  if (!pinFits || !IsAcceptablePin(pin)) {
+    std::fprintf(stderr, "vyksms-console: %s\n", kPinRefused);
     return 2;
   }
   ModemTestOptions options;

@@ -108,7 +108,7 @@ TestOutcome RunTest(Port& port, SimPin& pin, TestRun& run) {
       case SimState::PinWanted:
         if (pin.Refused()) return run.Fail("Invalid PIN --\r\n\r\n", pin.Refusal().c_str());
         if (!pin.Enter(port, response, 30)) {
-          if (pin.Refused()) return run.Fail("Invalid PIN --\r\n\r\n", response);
+          if (pin.Refused()) return run.Fail("Invalid PIN --\r\n\r\n", HidePin(response).c_str());
           break;  // the send failed: on to the next step, as the line decides
         }
         SendAtCommand(port, "AT+CPIN?\r");
@@ -228,6 +228,15 @@ TestOutcome RunModemTest(const std::string& modemName, const std::string& pin,
                          const ModemTestOptions& options) {
   ScopedTranscript transcript(options.transcript);
   ScopedCancel cancel(options.cancel);
+  if (!IsAcceptablePin(pin)) {
+    // Not a PIN: it never reaches the modem, which is not even opened.
+    Message m;
+    m.text = kPinRefused;
+    m.icon = Icon::Error;
+    m.owned = options.owned;
+    Ui().Show(m);
+    return TestOutcome::Failed;
+  }
   SimPin simPin(pin);
   TestCursor cursor;
   std::unique_ptr<Port> port = OpenModem(modemName, simPin);

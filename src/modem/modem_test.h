@@ -26,7 +26,8 @@ struct ModemTestOptions {
 // Passed when the modem passed (in PDU mode, or in text mode only). Every failure shows
 // exactly one message of its own; a cancelled test shows none. The port is released on
 // every path. The PIN is entered only when the SIM asks for it, and a PIN the SIM refused is
-// not sent again within the test.
+// not sent again within the test. A PIN that is not 4 to 8 digits fails the test at once
+// with kPinRefused, before the modem is opened.
 TestOutcome RunModemTest(const std::string& modemName, const std::string& pin,
                          const ModemTestOptions& options = {});
 

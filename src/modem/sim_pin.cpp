@@ -7,6 +7,31 @@
 
 namespace vyk::modem {
 
+bool IsValidPin(std::string_view pin) {
+  if (pin.size() < 4 || pin.size() > 8) return false;
+  for (char c : pin)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsAcceptablePin(std::string_view pin) { return pin.empty() || IsValidPin(pin); }
+
+std::string HidePin(std::string_view text) {
+  std::string out;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = config::FindNoCase(text.substr(from), "+CPIN=");
+    if (at == std::string::npos) break;
+    at += from + 6;
+    out.append(text.substr(from, at - from));
+    out += "\"****\"";
+    std::size_t end = text.find_first_of("\r\n", at);
+    from = end == std::string_view::npos ? text.size() : end;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
 SimState ParseSimState(std::string_view answer) {
   if (config::FindNoCase(answer, "READY") != std::string::npos) return SimState::Ready;
   std::size_t at = config::FindNoCase(answer, "+CPIN:");
@@ -24,7 +49,7 @@ SimState ParseSimState(std::string_view answer) {
 
 bool SimPin::Enter(Port& port, char* response, int timeoutSeconds) {
   response[0] = '\0';
-  if (pin_.empty() || refused_) return false;
+  if (!IsValidPin(pin_) || refused_) return false;
   ++sends_;
   const std::string command = "AT+CPIN=\"" + pin_ + "\"\r";
   if (!SendAtCommand(port, command)) return false;
@@ -37,12 +62,12 @@ bool SimPin::Enter(Port& port, char* response, int timeoutSeconds) {
   // PIN itself has no place in a message.
   std::string_view answer(response);
   if (answer.substr(0, command.size()) == command) answer.remove_prefix(command.size());
-  refusal_ = std::string(answer);
+  refusal_ = HidePin(answer);
   return false;
 }
 
 void SimPin::EnterIfAsked(Port& port) {
-  if (pin_.empty()) return;
+  if (!IsValidPin(pin_)) return;
   char response[kResponseCapacity];
   if (!SendAtCommand(port, "AT+CPIN?\r")) return;
   ReadAtResponse(port, response, sizeof response, 5);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "companion/directories.h"
+#include "config/safe_files.h"
 
 namespace vyk::monitor {
 
@@ -23,7 +24,8 @@ struct CounterFile {
 
 CounterFile ReadCounterFile(const std::string& path) {
   CounterFile file;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocking and never through a link; only the first kCounterFileBytes are read.
+  int fd = config::OpenFileForReading(path, config::kNoSizeCap);
   if (fd < 0) return file;
   file.opened = true;
   unsigned char bytes[kCounterFileBytes] = {};

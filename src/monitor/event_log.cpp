@@ -1,8 +1,6 @@
 #include "monitor/event_log.h"
 
 #include <grp.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
@@ -17,10 +15,9 @@
 
 #include "interaction/interaction.h"
 #include "config/text.h"
+#include "process/process.h"
 #include "service/admin.h"
 #include "service/services.h"
-
-extern char** environ;
 
 namespace vyk::monitor {
 
@@ -38,11 +35,13 @@ std::string_view Field(sd_journal* j, const char* field) {
   return eq == std::string_view::npos ? std::string_view() : all.substr(eq + 1);
 }
 
-// Limits the reading to the identifiers that equal the source ignoring case. The journal
-// indexes exact values only, so every spelling present is matched (as alternatives).
-// False when no entry of the source exists at all.
-bool MatchSourceSpellings(sd_journal* j) {
-  std::vector<std::string> matches;
+// Limits the reading to the gateway's entries: identifiers that equal the source ignoring
+// case (the journal indexes exact values only, so every spelling present is matched), from
+// the gateway's units or from root (GatewayEntryTrusted). In the journal's terms, one
+// alternative per trusted origin, each with the spellings. False when no entry of the
+// source exists at all.
+bool MatchGatewayEntries(sd_journal* j, bool userManager, unsigned ownUid) {
+  std::vector<std::string> spellings;
   const void* data = nullptr;
   std::size_t length = 0;
   if (sd_journal_query_unique(j, kIdentifierField.data()) < 0) return false;
@@ -50,13 +49,28 @@ bool MatchSourceSpellings(sd_journal* j) {
     std::string_view entry(static_cast<const char*>(data), length);
     if (entry.size() <= kIdentifierField.size() + 1) continue;
     if (config::EqualNoCase(entry.substr(kIdentifierField.size() + 1), kEventSource))
-      matches.emplace_back(entry);
+      spellings.emplace_back(entry);
   }
   sd_journal_restart_unique(j);
-  for (const std::string& m : matches) {
-    if (sd_journal_add_match(j, m.data(), m.size()) < 0) return false;
+  if (spellings.empty()) return false;
+  std::vector<std::vector<std::string>> origins;
+  std::vector<std::string> units;
+  for (const char* unit : kGatewayUnits) units.push_back(std::string("_SYSTEMD_UNIT=") + unit);
+  origins.push_back(units);
+  origins.push_back({"_UID=0"});
+  if (userManager) {
+    std::vector<std::string> own;
+    for (const char* unit : kGatewayUnits) own.push_back(std::string("_SYSTEMD_USER_UNIT=") + unit);
+    own.push_back("_UID=" + std::to_string(ownUid));
+    origins.push_back(own);
   }
-  return !matches.empty();
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    if (i > 0 && sd_journal_add_disjunction(j) < 0) return false;
+    for (const std::vector<std::string>* group : {&spellings, &origins[i]})
+      for (const std::string& m : *group)
+        if (sd_journal_add_match(j, m.data(), m.size()) < 0) return false;
+  }
+  return true;
 }
 
 // When the service generated the entry: the source timestamp (decimal microseconds) when
@@ -90,6 +104,17 @@ class Journal {
 };
 
 }  // namespace
+
+bool GatewayEntryTrusted(std::string_view systemdUnit, std::string_view uid,
+                         std::string_view userUnit, bool userManager, unsigned ownUid) {
+  auto gatewayUnit = [](std::string_view unit) {
+    for (const char* u : kGatewayUnits)
+      if (unit == u) return true;
+    return false;
+  };
+  if (gatewayUnit(systemdUnit) || uid == "0") return true;
+  return userManager && gatewayUnit(userUnit) && uid == std::to_string(ownUid);
+}
 
 std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
                             const std::string& message) {
@@ -140,7 +165,9 @@ EventRefresh EventLogReader::Refresh(std::size_t room) {
   result.opened = true;
   // Entries of other sources are never visited: the cursor moves past them all the same,
   // because it ends at the newest entry read, and later entries of any source lie after it.
-  if (!MatchSourceSpellings(j)) {
+  const bool userManager = service::CurrentServiceSetup().userManager;
+  const unsigned ownUid = static_cast<unsigned>(::getuid());
+  if (!MatchGatewayEntries(j, userManager, ownUid)) {
     // Nothing of the source yet: place the cursor at the end so the entries already there
     // (all of other sources) are not looked at again.
     if (sd_journal_seek_tail(j) >= 0 && sd_journal_previous(j) > 0) {
@@ -170,7 +197,12 @@ EventRefresh EventLogReader::Refresh(std::size_t room) {
   while (sd_journal_next(j) > 0) {
     // Seeking to a cursor lands on its own entry, which has been read already.
     if (placed && sd_journal_test_cursor(j, cursor_.c_str()) > 0) continue;
-    if (room == 0) {
+    // The match holds the rule already; the entry's own fields are looked at once more.
+    const bool trusted = GatewayEntryTrusted(Field(j, "_SYSTEMD_UNIT"), Field(j, "_UID"),
+                                             Field(j, "_SYSTEMD_USER_UNIT"), userManager, ownUid);
+    if (!trusted) {
+      // Passed over like an entry of another source.
+    } else if (room == 0) {
       result.tooMany = true;
     } else {
       // A field's data is valid until the next field is fetched: copied first.
@@ -228,19 +260,6 @@ bool SeesOnlyOwnJournalEntries() {
   return SeesOnlyOwnJournalEntries(static_cast<unsigned>(::geteuid()), names);
 }
 
-int RunAndWait(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 ClearResult EventLogReader::Clear() {
   {
     Journal journal(directory_);
@@ -254,7 +273,7 @@ ClearResult EventLogReader::Clear() {
     argv.push_back("--directory=" + directory_);
   // Removes archived files until they take no space at all, that is every one of them.
   argv.push_back("--vacuum-size=1");
-  int status = RunAndWait(argv);
+  const int status = process::Run(argv).exitCode;
   cursor_.clear();
   return status == 0 ? ClearResult::Cleared : ClearResult::Failed;
 }
@@ -264,7 +283,12 @@ bool EventLogReader::ClearNeedsElevation() const {
 }
 
 ClearResult ClearJournalElevated(const std::string& consoleExecutable) {
-  int status = RunAndWait({"pkexec", consoleExecutable, "--clear-journal"});
+  // The copy is given what every elevated copy is given (the data directory, the relay of
+  // its messages), so that it never asks anything on a terminal.
+  std::vector<std::string> argv = service::ElevatedCommand("--clear-journal");
+  argv.front() = consoleExecutable;
+  argv.insert(argv.begin(), service::CurrentServiceSetup().elevationProgram);
+  const int status = process::Run(argv).exitCode;
   if (status == 0) return ClearResult::Cleared;
   if (status == 126 || status == 127) return ClearResult::NoRights;
   return ClearResult::Failed;

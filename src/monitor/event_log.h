@@ -1,6 +1,10 @@
 // Reading the gateway's entries from the system journal, for the event log viewer.
 //
-// An entry belongs to the gateway when its SYSLOG_IDENTIFIER equals "VykSMS" ignoring case.
+// An entry belongs to the gateway when its SYSLOG_IDENTIFIER equals "VykSMS" ignoring case
+// and the journal's own fields, which no sender can set, show that the gateway wrote it: it
+// comes from the unit VykSMS.service or VykMMSC.service, or from root (GatewayEntryTrusted).
+// Anyone may send an entry with the identifier ("logger -t VykSMS"); such an entry is passed
+// over like one of another source.
 // The reader keeps a cursor (the journal's cursor of the last entry it has passed, empty
 // until it is placed at the oldest entry); every refresh opens the journal, reads what lies
 // after the cursor, moves the cursor past every entry it read (other sources included) and
@@ -17,6 +21,15 @@
 namespace vyk::monitor {
 
 inline constexpr const char* kEventSource = "VykSMS";
+// The units of the gateway's services.
+inline constexpr const char* kGatewayUnits[] = {"VykSMS.service", "VykMMSC.service"};
+
+// Whether an entry with the source's identifier is the gateway's, by the journal's trusted
+// fields: `systemdUnit` (_SYSTEMD_UNIT) is one of kGatewayUnits, or `uid` (_UID) is "0". With
+// the services on the user's own manager (`userManager`), also an entry of this user
+// (`ownUid`) from a unit of that name of the user's manager (`userUnit`, _SYSTEMD_USER_UNIT).
+bool GatewayEntryTrusted(std::string_view systemdUnit, std::string_view uid,
+                         std::string_view userUnit, bool userManager, unsigned ownUid);
 inline constexpr std::size_t kEventLineCapacity = 2048;  // at most 2047 characters
 
 // "%04d-%02d-%02d %02d:%02d:%02d - " in local time, then "Error: " (priority 0-3),
@@ -129,7 +142,8 @@ class EventLogReader {
   bool warned_ = false;
 };
 
-// Runs `consoleExecutable --clear-journal` through pkexec and waits for it: Cleared when it
+// Runs `consoleExecutable --clear-journal` through the elevation program (pkexec), with the
+// data directory and --relay-messages as every elevated copy, and waits for it: Cleared when it
 // ended with 0, NoRights when the user refused or could not authenticate (pkexec's 126 and
 // 127), Failed otherwise. The caller unplaces its reader's cursor (Reset) on Cleared.
 ClearResult ClearJournalElevated(const std::string& consoleExecutable);
@@ -140,8 +154,5 @@ ClearResult ClearJournalElevated(const std::string& consoleExecutable);
 // empty its list and refresh at once; a refused or failed elevated clearing is reported in
 // a box and leaves the list as it is.
 bool ClearEventLogAsked(EventLogReader& reader);
-
-// Runs a program with arguments, waits for it; its exit status, or -1 when it could not run.
-int RunAndWait(const std::vector<std::string>& argv);
 
 }  // namespace vyk::monitor

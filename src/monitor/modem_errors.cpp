@@ -16,6 +16,7 @@
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 
 namespace vyk::monitor {
@@ -78,7 +79,8 @@ std::string ModemErrorPath(std::string_view modemName, const std::string& direct
 }
 
 std::string ReadModemError(std::string_view modemName, const std::string& directory) {
-  int fd = ::open(ModemErrorPath(modemName, directory).c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocking and never through a link; only the first kModemErrorBytes are read.
+  int fd = config::OpenFileForReading(ModemErrorPath(modemName, directory), config::kNoSizeCap);
   if (fd < 0) return {};
   char buf[kModemErrorBytes];
   std::size_t got = 0;

@@ -187,7 +187,7 @@ bool StatusPage::Apply() {
 
 void StatusPage::Tick() {
   monitor::StatusTick tick = monitor::ReadStatusTick(monitor::LocalToday());
-  if (app::StatusPageRestartTick(tick.services)) {
+  if (app::StatusPageRestartTick({tick.services.gatewayActive, tick.services.mmscActive})) {
     RunLong([] { service::RestartServices(0); });
     tick = monitor::ReadStatusTick(monitor::LocalToday());
   }

@@ -13,12 +13,13 @@ namespace vyk::monitor {
 
 namespace {
 
-const char* ServiceLine(bool installed, bool active, PortProblemKind port, Block which,
+const char* ServiceLine(bool installed, bool active, service::PortProblemKind port,
+                        service::Block which,
                         bool& problem) {
   problem = true;
   if (!installed) return "Service is NOT Installed";
   if (!active) return "Service is NOT Active";
-  if (port != PortProblemKind::None) return PortProblemText(which, port);
+  if (port != service::PortProblemKind::None) return service::PortProblemText(which, port);
   problem = false;
   return "Service is Active";
 }
@@ -38,13 +39,13 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string StateLine(const service::ServiceStates& s, PortProblemKind gatewayPort,
-                      PortProblemKind mmscPort, bool& alert) {
+std::string StateLine(const service::ServiceStates& s, service::PortProblemKind gatewayPort,
+                      service::PortProblemKind mmscPort, bool& alert) {
   bool problem = false;
   std::string line =
-      ServiceLine(s.gatewayInstalled, s.gatewayActive, gatewayPort, Block::Gateway, problem);
+      ServiceLine(s.gatewayInstalled, s.gatewayActive, gatewayPort, service::Block::Gateway, problem);
   if (!problem)
-    line = ServiceLine(s.mmscInstalled, s.mmscActive, mmscPort, Block::Mmsc, problem);
+    line = ServiceLine(s.mmscInstalled, s.mmscActive, mmscPort, service::Block::Mmsc, problem);
   alert = problem;
   return line;
 }
@@ -52,8 +53,8 @@ std::string StateLine(const service::ServiceStates& s, PortProblemKind gatewayPo
 StatusTick ReadStatusTick(const CivilDate& today) {
   StatusTick t;
   t.services = service::QueryServiceStates();
-  t.gatewayPort = PortProblem(Block::Gateway);
-  t.mmscPort = PortProblem(Block::Mmsc);
+  t.gatewayPort = service::PortProblem(service::Block::Gateway);
+  t.mmscPort = service::PortProblem(service::Block::Mmsc);
   if (t.services.gatewayInstalled && t.services.gatewayActive) {
     t.summaryText = ConnectionSummary();
     t.summaryAlert = !t.summaryText.empty();
@@ -89,13 +90,13 @@ std::string FormatStatusText(const StatusTick& t, const QueueCounts& q) {
   add(std::string("VykSMS Lite Service: ") + t.stateLine + (t.stateAlert ? "  [ALERT]" : ""));
   std::snprintf(line, sizeof line, "  Gateway service (VykSMS): installed %s, active %s%s%s",
                 YesNo(t.services.gatewayInstalled), YesNo(t.services.gatewayActive),
-                t.gatewayPort != PortProblemKind::None ? ", " : "",
-                PortProblemText(Block::Gateway, t.gatewayPort));
+                t.gatewayPort != service::PortProblemKind::None ? ", " : "",
+                service::PortProblemText(service::Block::Gateway, t.gatewayPort));
   add(line);
   std::snprintf(line, sizeof line, "  MMSC service (VykMMSC): installed %s, active %s%s%s",
                 YesNo(t.services.mmscInstalled), YesNo(t.services.mmscActive),
-                t.mmscPort != PortProblemKind::None ? ", " : "",
-                PortProblemText(Block::Mmsc, t.mmscPort));
+                t.mmscPort != service::PortProblemKind::None ? ", " : "",
+                service::PortProblemText(service::Block::Mmsc, t.mmscPort));
   add(line);
   if (t.summaryText.empty()) {
     add("Connection: no modem problem");
@@ -150,18 +151,21 @@ std::string JsonString(std::string_view s) {
 
 std::string FormatStatusJson(const StatusTick& t, const QueueCounts& q) {
   auto b = [](bool v) { return v ? std::string("true") : std::string("false"); };
-  auto service = [&](bool installed, bool active, PortProblemKind port, Block which) {
-    const char* text = PortProblemText(which, port);
+  auto serviceObject = [&](bool installed, bool active, service::PortProblemKind port,
+                           service::Block which) {
+    const char* text = service::PortProblemText(which, port);
     return "{\"installed\":" + b(installed) + ",\"active\":" + b(active) + ",\"port_problem\":" +
            (*text ? JsonString(text) : std::string("null")) + "}";
   };
   std::string out = "{";
   out += "\"state_line\":" + JsonString(t.stateLine) + ",\"state_alert\":" + b(t.stateAlert);
   out += ",\"services\":{\"gateway\":" +
-         service(t.services.gatewayInstalled, t.services.gatewayActive, t.gatewayPort,
-                 Block::Gateway) +
+         serviceObject(t.services.gatewayInstalled, t.services.gatewayActive, t.gatewayPort,
+                       service::Block::Gateway) +
          ",\"mmsc\":" +
-         service(t.services.mmscInstalled, t.services.mmscActive, t.mmscPort, Block::Mmsc) + "}";
+         serviceObject(t.services.mmscInstalled, t.services.mmscActive, t.mmscPort,
+                       service::Block::Mmsc) +
+         "}";
   out += ",\"summary\":" + JsonString(t.summaryText) + ",\"summary_alert\":" + b(t.summaryAlert);
   out += ",\"queues\":{\"sms\":{\"count\":" + std::to_string(q.sms) + ",\"alert\":" +
          b(q.smsAlert) + "},\"mms\":{\"count\":" + std::to_string(q.mms) + ",\"alert\":" +

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "monitor/counters.h"
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 #include "service/services.h"
 
 namespace vyk::monitor {
@@ -15,8 +15,8 @@ namespace vyk::monitor {
 // The reads of one page tick (the cheap, every-second part).
 struct StatusTick {
   service::ServiceStates services;
-  PortProblemKind gatewayPort = PortProblemKind::None;
-  PortProblemKind mmscPort = PortProblemKind::None;
+  service::PortProblemKind gatewayPort = service::PortProblemKind::None;
+  service::PortProblemKind mmscPort = service::PortProblemKind::None;
   std::string summaryText;   // connection summary, or "Service is NOT active"
   bool summaryAlert = false;
   std::string stateLine;     // "Service is Active", "Service is NOT Installed", a port problem
@@ -25,8 +25,8 @@ struct StatusTick {
 };
 
 // The state line: the gateway first; the MMSC only when the gateway gave no problem.
-std::string StateLine(const service::ServiceStates& s, PortProblemKind gatewayPort,
-                      PortProblemKind mmscPort, bool& alert);
+std::string StateLine(const service::ServiceStates& s, service::PortProblemKind gatewayPort,
+                      service::PortProblemKind mmscPort, bool& alert);
 
 StatusTick ReadStatusTick(const CivilDate& today);
 

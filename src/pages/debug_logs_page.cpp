@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/named_widgets.h"
 #include "pages/debug_logs.h"
@@ -84,7 +85,8 @@ bool DebugLogsPage::Apply() {
   for (std::size_t i = 0; i < on.size(); ++i) on[i] = boxes_[i]->isChecked();
   if (pages::WriteDebugLogs(on)) return true;
   // A failed write is not taken for a saved setting.
-  ShowError("The debug log settings could not be saved: a configuration file is not writable.");
+  ShowError("The debug log settings could not be saved: " +
+            config::WriteProblemOr("a configuration file is not writable."));
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
@@ -111,7 +112,8 @@ void Mm7Dialog::accept() {
   c.version = version_->currentText().toStdString();
   c.release = schema_->currentText().toStdString();
   c.stripWhiteSpace = stripWhiteSpace_->isChecked();
-  if (!pages::WriteMm7Settings(c)) return fail("The MM7 settings could not be saved: the route file is not writable.");
+  if (!pages::WriteMm7Settings(c)) return fail("The MM7 settings could not be saved: " +
+                config::WriteProblemOr("the route file is not writable."));
   QDialog::accept();
 }
 

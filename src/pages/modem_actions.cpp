@@ -7,9 +7,17 @@
 #include "modem/error_codes.h"
 #include "modem/mm_ignore_rule.h"
 #include "modem/modem_test.h"
+#include "modem/sim_pin.h"
+#include "service/admin.h"
 #include "service/services.h"
 
 namespace vyk::pages {
+
+bool CheckModemPin(const std::string& pin) {
+  if (modem::IsAcceptablePin(pin)) return true;
+  ShowOwned(modem::kPinRefused, Icon::Error);
+  return false;
+}
 
 modem::TestOutcome TestModemForPage(const std::string& modemName, const std::string& pin,
                                     const modem::TranscriptSink& transcript,
@@ -84,7 +92,9 @@ bool OfferModemManagerRule(const std::string& modemName, const LongRunner& runLo
 }
 
 bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks) {
-  return modem::StartGprsTest(input, hooks) == modem::TestOutcome::Passed;
+  modem::GprsTestHooks withRights = hooks;
+  if (!withRights.isAdministrator) withRights.isAdministrator = [] { return service::IsAdministrator(); };
+  return modem::StartGprsTest(input, withRights) == modem::TestOutcome::Passed;
 }
 
 namespace {

@@ -13,6 +13,10 @@
 
 namespace vyk::pages {
 
+// True when `pin` may be used: empty (no PIN) or 4 to 8 digits; otherwise false after an
+// error box over the current window saying what a PIN must be.
+bool CheckModemPin(const std::string& pin);
+
 // The modem test of a named modem (Add Modem dialog, the wizard's Select Modem step), with
 // every command and answer passed to `transcript` as it happens. Cancel() on `cancel`, from
 // any thread, abandons the test without a message.

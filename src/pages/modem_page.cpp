@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "companion/link_bindings.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
@@ -411,17 +412,25 @@ bool ModemPage::KillActive() {
     NoModemChosen();
     return false;
   }
+  if (!PinAccepted()) return false;
   return AskUntestedMms();
 }
 
+bool ModemPage::PinAccepted() {
+  if (pages::CheckModemPin(pin_->text().toStdString())) return true;
+  pin_->setFocus();
+  return false;
+}
+
 bool ModemPage::Apply() {
-  // The question comes before anything is marked applied: Cancel saves nothing.
-  if (!AskUntestedMms()) return false;
+  // The questions come before anything is marked applied: Cancel saves nothing.
+  if (!PinAccepted() || !AskUntestedMms()) return false;
   app::AppliedSettingsPage();
   pages::ModemSettings s = Settings();
   if (s.modem.empty()) return true;
   if (!pages::WriteModemSettings(s)) {
-    ShowError("The modem settings could not be saved: a configuration file is not writable.");
+    ShowError("The modem settings could not be saved: " +
+              config::WriteProblemOr("a configuration file is not writable."));
     return false;
   }
   return true;
@@ -452,7 +461,8 @@ bool ModemPage::WizardNext() {
 }
 
 void ModemPage::Tick() {
-  if (app::ServerPageRestartTick(service::QueryServiceStates()))
+  const service::ServiceStates states = service::QueryServiceStates();
+  if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
     RunLong([] { service::RestartServices(0); });
 }
 

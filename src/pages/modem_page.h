@@ -51,6 +51,9 @@ class ModemPage : public SheetPage {
   void NoModemChosen();
   // The untested-MMS question: false when the user cancelled.
   bool AskUntestedMms();
+  // False, after the message and with the focus on the field, when the PIN field holds
+  // something that is no PIN (pages::CheckModemPin).
+  bool PinAccepted();
   void MarkUntested();
   // Shows a newly chosen modem: the MMS settings need a new test and the data connection
   // goes back to the modem's own.

@@ -14,6 +14,7 @@
 #include <QWizard>
 
 #include "companion/link_bindings.h"
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
@@ -88,6 +89,7 @@ void ModemTestDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std::string& pin,
                              QString* transcript) {
+  if (!pages::CheckModemPin(pin)) return false;  // no PIN: the modem never sees it
   modem::CancelToken cancel;
   ModemTestDialog* dialog = nullptr;
   modem::TestOutcome outcome = modem::TestOutcome::Failed;
@@ -317,7 +319,8 @@ bool AddModemWizardPage::validatePage() {
   std::string pin = picker_->Pin();
   if (!TestModemWithTranscript(this, name, pin, &transcript_)) return false;
   if (!pages::WriteSelectedModem(name, pin)) {
-    ShowError("The modem could not be saved: the configuration file is not writable.");
+    ShowError("The modem could not be saved: " +
+              config::WriteProblemOr("the configuration file is not writable."));
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include "config/paths.h"
 #include "config/profile.h"
 #include "config/text.h"
+#include "modem/sim_pin.h"
 
 namespace vyk::pages {
 
@@ -112,6 +113,7 @@ ModemSelection ParseModemSelection(std::string_view text) {
 }
 
 bool WriteSelectedModem(std::string_view name, std::string_view pin) {
+  if (!modem::IsAcceptablePin(pin)) return false;  // never into the file
   Writes w;
   const std::string& gateway = config::GatewayIniPath();
   w.Set(gateway, keys::kSectionGateway, keys::kModem1, name);
@@ -206,6 +208,7 @@ bool EnsureBuiltInRouteFile() {
 
 bool WriteModemSettings(const ModemSettings& s) {
   if (s.modem.empty()) return true;
+  if (!modem::IsAcceptablePin(s.pin)) return false;  // never into the file
   MmscAccountRecord account;
   std::memset(&account, 0, sizeof account);
   std::strncpy(account.AccountName, kBuiltInRouteName, sizeof account.AccountName - 1);

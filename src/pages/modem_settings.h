@@ -36,7 +36,8 @@ struct ModemSelection {
 ModemSelection ParseModemSelection(std::string_view text);
 
 // The wizard's Select Modem step on success: [SMSGW] Modem1 and the PIN in the modem's
-// section (removed when empty). False when a write failed.
+// section (removed when empty). False when a write failed, or, writing nothing, when the PIN
+// is not 4 to 8 digits.
 bool WriteSelectedModem(std::string_view name, std::string_view pin);
 
 enum class SmsStorage { Default, DeviceMemory, SimCard, Direct };
@@ -101,7 +102,8 @@ bool EnsureBuiltInRouteFile();
 // Writes the settings (nothing without a modem): registers the route, then Modem1, the
 // default outbound route, the route file's and the modem section's keys in their order.
 // With "Send MMS Messages" off the route file's [VASP] section is removed and the modem
-// section's MMS keys stay as they were. False when a write failed.
+// section's MMS keys stay as they were. False when a write failed, or, writing nothing, when
+// the PIN is not 4 to 8 digits.
 bool WriteModemSettings(const ModemSettings& settings);
 
 }  // namespace vyk::pages

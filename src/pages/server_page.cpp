@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
@@ -151,7 +152,7 @@ void ServerPage::Tick() {
   SetTextIfChanged(status_, texts.status);
   QString button = ServiceButtonText(texts.button);
   if (button_->text().compare(button, Qt::CaseInsensitive) != 0) button_->setText(button);
-  if (app::ServerPageRestartTick(states))
+  if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
     RunLong([] { service::RestartServices(0); });
 }
 
@@ -175,7 +176,8 @@ bool ServerPage::Apply() {
   s.mm7Port = mm7Port_->text().toStdString();
   if (!pages::WriteServerSettings(s)) {
     // A port that was not saved must not pass for a saved one.
-    ShowError("The server settings could not be saved: a configuration file is not writable.");
+    ShowError("The server settings could not be saved: " +
+              config::WriteProblemOr("a configuration file is not writable."));
     return false;
   }
   app::AppliedSettingsPage();

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "companion/directories.h"
@@ -18,6 +17,7 @@
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "interaction/interaction.h"
 #include "monitor/modem_errors.h"
@@ -31,6 +31,7 @@ namespace {
 constexpr std::size_t kLogLineLength = 4095;
 constexpr std::size_t kQueueValueCapacity = 500;
 constexpr std::size_t kCopyBlock = 32768;
+constexpr std::size_t kLogTailBytes = 4 * 1024 * 1024;
 
 // A box of the page: owned by it, product title, error icon.
 void ShowPageError(const std::string& text, const std::string& title = kProductTitle) {
@@ -53,18 +54,22 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Creates a queue file whole: the bytes go into a hidden temporary file beside it, which is
-// then renamed over any file of the name. The service watching the queue thus never picks
-// up a file that is still being written. False, with nothing left behind, on failure.
+// Creates a queue file whole: the bytes go into a hidden temporary file in the same
+// directory (created afresh, never through a link), which is then renamed over any file of
+// the name. The service watching the queue thus never picks up a file that is still being
+// written. False, with nothing left behind, on failure.
 bool WriteQueueFile(const std::string& path, const std::function<bool(int fd)>& fill) {
-  std::size_t slash = path.rfind('/');
-  std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp";
-  int fd = config::OpenShared(temp, O_WRONLY | O_TRUNC);
-  if (fd < 0) return false;
-  bool ok = fill(fd);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  std::string name;
+  int dir = config::OpenParentDirectory(path, name);
+  if (dir < 0) return false;
+  const std::string temp = "." + name + ".tmp";
+  ::unlinkat(dir, temp.c_str(), 0);  // left by a run that died
+  int fd = config::OpenSharedAt(dir, temp, O_WRONLY | O_EXCL, path);
+  bool ok = fd >= 0 && fill(fd);
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  ok = ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0;
+  if (!ok && fd >= 0) ::unlinkat(dir, temp.c_str(), 0);
+  ::close(dir);
   return ok;
 }
 
@@ -115,23 +120,52 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 
 // Reads the log line by line and hands each line's fields to `match`, which returns true
 // when the line belongs to the test (and has recorded its outcome). A line longer than
-// the line buffer is taken by its beginning; the rest of it is not a line of its own.
+// the line buffer is taken by its beginning; the rest of it is not a line of its own. Only
+// the last kLogTailBytes of the file are read (the test's line is among the newest), and
+// the file is opened through the file layer: never blocking, never through a link.
 LogOutcome ReadLog(const std::string& path,
                    const std::function<bool(const std::vector<std::string_view>&, std::string_view,
                                             LogOutcome&)>& match) {
   LogOutcome outcome;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return outcome;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > kLogLineLength) line.resize(kLogLineLength);
+  int fd = config::OpenFileForReading(path, config::kNoSizeCap);
+  if (fd < 0) return outcome;
+  struct stat st {};
+  bool skipFirst = false;  // the tail begins inside a line
+  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(kLogTailBytes)) {
+    skipFirst = ::lseek(fd, st.st_size - static_cast<off_t>(kLogTailBytes), SEEK_SET) >= 0;
+  }
+  auto take = [&](std::string& line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     LogOutcome candidate;
     if (match(SplitFields(line), line, candidate)) {
       outcome = std::move(candidate);
       outcome.found = true;
     }
+  };
+  std::string line;
+  bool overlong = false;  // the rest of a line past the line buffer is dropped
+  std::size_t left = kLogTailBytes;
+  std::vector<char> block(kCopyBlock);
+  while (left > 0) {
+    ssize_t n = ::read(fd, block.data(), std::min(block.size(), left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    left -= static_cast<std::size_t>(n);
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = block[static_cast<std::size_t>(i)];
+      if (c == '\n') {
+        if (!skipFirst) take(line);
+        skipFirst = false;
+        line.clear();
+        overlong = false;
+      } else if (!overlong) {
+        line += c;
+        overlong = line.size() >= kLogLineLength;
+      }
+    }
   }
+  if (!line.empty() && !skipFirst) take(line);
+  ::close(fd);
   return outcome;
 }
 
@@ -151,7 +185,7 @@ bool AnyExists(const std::vector<std::string>& files) {
 }
 
 void RemoveAll(const std::vector<std::string>& files) {
-  for (const std::string& f : files) ::unlink(f.c_str());
+  for (const std::string& f : files) config::RemoveFile(f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/named_widgets.h"
 #include "pages/command_editor.h"
@@ -259,7 +260,7 @@ bool TwoWayPage::Apply() {
   c.mm7Routing = mm7_->isChecked();
   c.commands = table_.Entries();
   if (!pages::WriteTwoWay(c, modemName_)) {
-    ShowError("The 2-way settings could not be saved: SMSGW.INI is not writable.");
+    ShowError("The 2-way settings could not be saved: " + config::WriteProblemOr("SMSGW.INI is not writable."));
     return false;
   }
   app::AppliedSettingsPage();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "config/safe_files.h"
 #include "interaction/interaction.h"
 #include "interaction/named_widgets.h"
 #include "pages/user_editor.h"
@@ -157,7 +158,8 @@ void UsersPage::DeleteClicked() {
 
 bool UsersPage::Apply() {
   if (!pages::WriteWebAuth(webAuth_->isChecked())) {
-    ShowError("The web login setting could not be saved: SMSGW.INI is not writable.");
+    ShowError("The web login setting could not be saved: " +
+              config::WriteProblemOr("SMSGW.INI is not writable."));
     return false;
   }
   app::AppliedUsersPage();

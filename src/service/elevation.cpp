@@ -1,25 +1,15 @@
 // Self-elevation: the Console's own executable run through pkexec with one switch, waited
 // for at most the elevation wait, its relayed boxes shown here afterwards.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "companion/directories.h"
 #include "interaction/interaction.h"
+#include "process/process.h"
 #include "service/admin.h"
 #include "service/relay.h"
 #include "service/services.h"
-
-extern char** environ;
 
 namespace vyk::service {
 
@@ -44,48 +34,6 @@ void ShowElevationError(const std::string& text) {
   Ui().Show(m);
 }
 
-// Reads what is there without blocking; false at end of file or on an error.
-bool ReadSome(int fd, std::string& into) {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      if (into.size() < kRelayLimit) into.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-}
-
-// A copy still running when the wait ends is left to finish; a thread keeps its pipe
-// drained (so that its last boxes do not block it) and collects its exit, so that no
-// zombie stays behind.
-void ReapLater(pid_t pid, int fd) {
-  std::thread([pid, fd] {
-    std::string discarded;
-    int status = 0;
-    for (;;) {
-      pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid || (r < 0 && errno != EINTR)) break;
-      pollfd p{fd, POLLIN, 0};
-      if (fd >= 0 && ::poll(&p, 1, 200) > 0) {
-        if (!ReadSome(fd, discarded)) {
-          // End of the pipe: nothing more to drain; wait for the exit itself.
-          ::close(fd);
-          ::waitpid(pid, &status, 0);
-          return;
-        }
-        discarded.clear();
-      } else if (fd < 0) {
-        ::waitpid(pid, &status, 0);
-        break;
-      }
-    }
-    if (fd >= 0) ::close(fd);
-  }).detach();
-}
-
 }  // namespace
 
 std::vector<std::string> ElevatedCommand(const std::string& switchText) {
@@ -98,7 +46,8 @@ std::vector<std::string> ElevatedCommand(const std::string& switchText,
   std::vector<std::string> command = {OwnExecutable(), "--data-dir",
                                       s.dataDirectory.empty() ? companion::ProgramDataDirectory()
                                                               : s.dataDirectory};
-  if (s.userManager) command.push_back("--user-services");
+  // Nothing else: the copy runs as root under pkexec, which takes these two and the
+  // operation only (no --user-services: root's own manager is not the user's).
   command.push_back("--relay-messages");
   command.push_back(switchText);
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -127,72 +76,33 @@ ElevatedRun RunElevatedCopy(const std::string& switchText, const std::vector<std
   ElevatedRun run;
   std::vector<std::string> argv = ElevatedCommand(switchText, arguments);
   argv.insert(argv.begin(), setup.elevationProgram);
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
 
-  // The copy's standard output comes back through a pipe: its relayed boxes.
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ShowElevationError("Could not start " + setup.elevationProgram + ": " + std::strerror(errno));
-    return run;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (error != 0) {
-    ::close(out[0]);
+  // The copy's standard output comes back through a pipe: its relayed boxes. Its end is
+  // its exit, not the end of the pipe: a program it started may hold the pipe open. A copy
+  // still running after the wait is left to finish; its pipe is kept drained (so that its
+  // last boxes do not block it) and its exit collected in the background.
+  process::Options options;
+  options.output = process::Stream::Capture;
+  options.outputLimit = kRelayLimit;
+  process::Child copy = process::Child::Start(argv, options);
+  if (!copy.Started()) {
     ShowElevationError("Could not start " + setup.elevationProgram + " to obtain administrator rights: " +
-              std::strerror(error));
+                       std::strerror(copy.StartError()));
     return run;
   }
-  ::fcntl(out[0], F_SETFL, O_NONBLOCK);
-
-  // Wait for the copy, at most the elevation wait, collecting what it relays. Its end is
-  // its exit, not the end of the pipe: a program it started may hold the pipe open.
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  std::string relayed;
-  bool pipeOpen = true;
-  bool ended = false;
-  int status = 0;
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) {
-      ended = r == pid;
-      break;
-    }
-    const auto rest = deadline - std::chrono::steady_clock::now();
-    if (rest <= std::chrono::steady_clock::duration::zero()) break;
-    // Rounded up, so that the wait is never cut short.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest);
-    if (pipeOpen) {
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 50))) > 0)
-        pipeOpen = ReadSome(out[0], relayed);
-    } else {
-      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
-    }
-  }
-  if (pipeOpen) ReadSome(out[0], relayed);
-  if (ended) {
-    ::close(out[0]);
-  } else {
-    ReapLater(pid, pipeOpen ? out[0] : -1);
-    if (!pipeOpen) ::close(out[0]);
-  }
+  const bool ended = copy.WaitFor(wait);
+  const std::string relayed = copy.Output();
+  const int exitCode = copy.ExitCode();
+  if (!ended) copy.ReapInBackground();
 
   std::vector<Message> boxes = ParseRelayed(relayed);
   for (Message& m : boxes) Ui().Show(m);
   run.boxes = boxes.size();
   run.ended = ended;
-  if (ended) run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (ended && WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == kElevationDismissed) return run;
-    if (WEXITSTATUS(status) == kElevationFailed) {
+  if (ended) run.exitCode = exitCode;
+  if (ended) {
+    if (exitCode == kElevationDismissed) return run;
+    if (exitCode == kElevationFailed) {
       char buf[200];
       std::snprintf(buf, sizeof buf,
                     "%s could not run the Console with administrator rights (exit code %d).",

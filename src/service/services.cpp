@@ -10,7 +10,7 @@
 #include "interaction/interaction.h"
 #include "companion/directories.h"
 #include "config/fileops.h"
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 #include "service/admin.h"
 #include "service/systemd_manager.h"
 #include "service/unit_file.h"
@@ -125,7 +125,7 @@ bool InstallOne(SystemdManager& manager, const ServiceInfo& s) {
 void StopAndWait(SystemdManager& manager, const ServiceInfo& s, bool stopByte) {
   manager.Stop(s.unit);
   for (int polls = 0; polls < Setup().polls && manager.State(s.unit).active; ++polls) {
-    if (stopByte) monitor::RequestGatewayStop();
+    if (stopByte) RequestGatewayStop();
     Sleep(Setup().pollInterval);
   }
 }
@@ -247,7 +247,7 @@ void StopServices(int elevated) {
     } else {
       if (manager.State(kGateway.unit).loaded) {
         manager.Stop(kGateway.unit);
-        monitor::RequestGatewayStop();
+        RequestGatewayStop();
       } else {
         rightsMissing = true;
       }
@@ -259,7 +259,7 @@ void StopServices(int elevated) {
         for (int polls = 0; polls < Setup().polls && (manager.State(kGateway.unit).active ||
                                                       manager.State(kMmsc.unit).active);
              ++polls) {
-          monitor::RequestGatewayStop();
+          RequestGatewayStop();
           Sleep(Setup().pollInterval);
         }
       }

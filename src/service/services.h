@@ -49,9 +49,9 @@ ManagerBus CurrentManagerBus();
 // (for a user's manager: no user session with systemd, no bus, nobody on it).
 std::string ServiceManagerProblem();
 
-// The command line of a second copy of the Console that performs `switchText` on this
-// copy's data directory and manager: the own executable, "--data-dir" DIR, then
-// "--user-services" with the user's manager, "--relay-messages", and the switch.
+// The command line of the elevated copy of the Console that performs `switchText` on this
+// copy's data directory: the own executable, "--data-dir" DIR, "--relay-messages", and the
+// switch; exactly what the copy accepts under pkexec (app/elevated_arguments.h).
 std::vector<std::string> ElevatedCommand(const std::string& switchText);
 // The same with the command's own arguments after the switch.
 std::vector<std::string> ElevatedCommand(const std::string& switchText,

@@ -43,20 +43,20 @@ void AppliedUsersPage() {
 
 // The flags are handled once, on the first tick after an apply: a declined restart leaves
 // RestartPending for the question when the Console closes, not for a question every second.
-bool StatusPageRestartTick(const service::ServiceStates& states) {
+bool StatusPageRestartTick(RunningServices running) {
   if (!g_flags.configApplied) return false;
   g_flags.configApplied = false;
   if (!g_flags.restartPending) return false;
   g_flags.configChanged = false;
-  if (!states.gatewayActive || !AskRestart()) return false;
+  if (!running.gateway || !AskRestart()) return false;
   g_flags.restartPending = false;
   return true;
 }
 
-bool ServerPageRestartTick(const service::ServiceStates& states) {
+bool ServerPageRestartTick(RunningServices running) {
   if (!g_flags.configApplied || g_flags.configChanged) return false;
   g_flags.configApplied = false;
-  if (!(states.gatewayActive || states.mmscActive) || !AskRestart()) return false;
+  if (!(running.gateway || running.mmsc) || !AskRestart()) return false;
   g_flags.restartPending = false;
   return true;
 }

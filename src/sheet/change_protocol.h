@@ -4,8 +4,6 @@
 
 #include <string_view>
 
-#include "service/services.h"
-
 namespace vyk::app {
 
 // The three process-wide flags.
@@ -51,11 +49,17 @@ void AppliedStatusPage();    // sets ConfigApplied; RestartPending when ConfigCh
 void AppliedSettingsPage();  // Server, Modem, 2-Way: when ConfigChanged, applied + pending, clear changed
 void AppliedUsersPage();     // RestartPending when ConfigChanged
 
+// Which services run now, as the page's tick found them.
+struct RunningServices {
+  bool gateway = false;
+  bool mmsc = false;
+};
+
 // The restart question on a page's one-second tick. Each returns true when the user accepted
 // the restart: the caller restarts both services (interactive form); RestartPending is
 // already cleared.
-bool StatusPageRestartTick(const service::ServiceStates& states);
-bool ServerPageRestartTick(const service::ServiceStates& states);
+bool StatusPageRestartTick(RunningServices running);
+bool ServerPageRestartTick(RunningServices running);
 
 // Cancel, asked of the current page: true when the sheet may close. The question is asked
 // only when `unsaved`; only Yes closes.

@@ -17,6 +17,7 @@
 #include "interaction/interaction.h"
 #include "config/directories.h"
 #include "config/fileops.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "store/scan.h"
 
@@ -83,7 +84,7 @@ void RetryDelete(std::string path) {
   auto bound = std::chrono::milliseconds(g_boundMs.load());
   auto pause = std::chrono::milliseconds(g_retryPauseMs.load());
   while (config::FileExists(path) && std::chrono::steady_clock::now() - start < bound) {
-    ::unlink(path.c_str());
+    config::RemoveFile(path);
     if (config::FileExists(path)) std::this_thread::sleep_for(pause);
   }
   --g_retryThreads;
@@ -107,7 +108,7 @@ enum class Deletion { Deleted, Retrying, Failed };
 // own that keeps trying; what cannot (no right to delete, a read-only file system) is added
 // to `failures` at once.
 Deletion DeleteWithRetry(const std::string& path, std::vector<DeleteFailure>& failures) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Deletion::Deleted;
+  if (config::RemoveFile(path)) return Deletion::Deleted;
   int error = errno;
   if (error == EBUSY || (error == EPERM && Immutable(path))) {
     ++g_retryThreads;
@@ -146,7 +147,7 @@ bool DeleteMessageFiles(ListKind kind, const std::string& full, std::vector<Dele
     }
     case ListKind::ReceivedMms:
       // No retry here: a header that stays is reported, and its content stays with it.
-      if (::unlink(full.c_str()) != 0 && errno != ENOENT) {
+      if (!config::RemoveFile(full)) {
         failures.push_back({full, std::strerror(errno)});
         return false;
       }

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "store/decode.h"
 #include "store/lines.h"
@@ -117,21 +118,7 @@ void StoreErrorKey(std::string_view line, SmsMessageRecord& r) {
   }
 }
 
-bool ReadAll(int fd, std::string& buffer) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  buffer.resize(size);
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, buffer.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  buffer.resize(got);
-  return true;
-}
+bool ReadAll(int fd, std::string& buffer) { return config::ReadUpTo(fd, kMessageFileCap, buffer); }
 
 }  // namespace
 

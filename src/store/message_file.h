@@ -38,6 +38,20 @@ inline constexpr std::size_t kModemName = 150;
 inline constexpr std::size_t kReceiptMessageId = 150;
 }  // namespace sms_capacity
 
+// The largest SMS message file or MMS header file read: every field at its capacity, with
+// its key name and line end, fits many times over, and so do comments and keys of other
+// versions of the services. A longer file is no message the services wrote and is left out
+// rather than read.
+inline constexpr std::size_t kMessageFileCap = 256 * 1024;
+static_assert(kMessageFileCap >= 4 * (sms_capacity::kPhoneNumber + sms_capacity::kSender +
+                                      sms_capacity::kData + sms_capacity::kUdh +
+                                      sms_capacity::kSubmittedBy + sms_capacity::kSubmitUser +
+                                      sms_capacity::kServiceType + sms_capacity::kRouteToLocalUser +
+                                      sms_capacity::kSmppOptions + sms_capacity::kSmscRoute +
+                                      sms_capacity::kValidity + sms_capacity::kBillingInfo +
+                                      sms_capacity::kLastErrorInfo + sms_capacity::kModemName +
+                                      sms_capacity::kReceiptMessageId));
+
 // Bits of SmsMessageRecord::RequestFlags.
 namespace request_flag {
 inline constexpr std::uint32_t kReplyRequested = 0x01;
@@ -81,8 +95,8 @@ struct SmsMessageRecord {
 // its first NUL byte, if any.
 void ParseSmsMessageText(std::string_view text, SmsMessageRecord& record);
 
-// Reads the whole open file (any size) and parses it. A file whose size cannot be read, or
-// that cannot be read, gives the cleared record. The caller keeps the descriptor.
+// Reads the whole open file and parses it. A file that cannot be read, or that holds more
+// than kMessageFileCap bytes, gives the cleared record. The caller keeps the descriptor.
 SmsMessageRecord ParseSmsMessageFile(int fd);
 void ParseSmsMessageFile(int fd, SmsMessageRecord& record);
 

@@ -9,6 +9,7 @@
 
 #include "interaction/interaction.h"
 #include "config/directories.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "store/lines.h"
 #include "store/message_file.h"
@@ -51,7 +52,7 @@ ContentObject MakeContentObject(std::string_view value) {
 
 MmsDetails LoadMmsDetails(const std::string& headerPath) {
   MmsDetails d;
-  int fd = ::open(headerPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = config::OpenFileForReading(headerPath, kMessageFileCap);  // a window is read
   if (fd < 0) return d;
   d.headerText = ReadMmsHeaderText(fd);
   ::close(fd);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "config/directories.h"
+#include "config/safe_files.h"
 #include "config/text.h"
 #include "store/decode.h"
 #include "store/message_file.h"
@@ -19,16 +20,19 @@ namespace {
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
-// An open message file of a walk. Opening never blocks (a FIFO or device named like a
-// message is refused) and only regular files count as open.
+// An open message file of a walk, through the file layer: opening never blocks, and only a
+// regular file with one link and at most `cap` bytes counts as open (anything else is
+// said once and left out of the list, but still counted).
 class OpenMessage {
  public:
-  explicit OpenMessage(const StoreWalker& walker)
-      : OpenMessage(walker.DirectoryFd(), walker.fileName.c_str()) {}
-  OpenMessage(int directoryFd, const char* relativePath) {
-    fd_ = ::openat(directoryFd, relativePath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  OpenMessage(const StoreWalker& walker, std::size_t cap)
+      : OpenMessage(walker.DirectoryFd(), walker.fileName, walker.base + walker.relativePath, cap) {}
+  OpenMessage(int directoryFd, std::string_view relativePath, const std::string& shownAs,
+              std::size_t cap)
+      : cap_(cap) {
+    fd_ = config::OpenFileForReadingAt(directoryFd, relativePath, shownAs, cap);
     if (fd_ < 0) return;
-    if (::statx(fd_, "", AT_EMPTY_PATH, kStatxMask, &st_) != 0 || !S_ISREG(st_.stx_mode)) {
+    if (::statx(fd_, "", AT_EMPTY_PATH, kStatxMask, &st_) != 0) {
       ::close(fd_);
       fd_ = -1;
     }
@@ -43,24 +47,13 @@ class OpenMessage {
   int fd() const { return fd_; }
   const struct statx& stat() const { return st_; }
 
-  // Reads the whole file (its size when opened) into `buffer`; false on a read error.
-  bool ReadAll(std::string& buffer) const {
-    std::size_t size = static_cast<std::size_t>(st_.stx_size);
-    buffer.resize(size);
-    std::size_t got = 0;
-    while (got < size) {
-      ssize_t n = ::read(fd_, buffer.data() + got, size - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    buffer.resize(got);
-    return true;
-  }
+  // Reads the whole file (within the cap) into `buffer`; false on a read error or when it
+  // has grown past the cap.
+  bool ReadAll(std::string& buffer) const { return config::ReadUpTo(fd_, cap_, buffer); }
 
  private:
   int fd_ = -1;
+  std::size_t cap_;
   struct statx st_ {};
 };
 
@@ -85,7 +78,7 @@ void ScanOutboundSmsQueue(const std::string& base, StoreList& list) {
   for (bool more = WalkFirst(walker, base, "*.REQ"); more; more = WalkNext(walker)) {
     ++list.Total;
     if (list.Full()) continue;
-    OpenMessage file(walker);
+    OpenMessage file(walker, kMessageFileCap);
     if (!file.ok() || !file.ReadAll(buffer)) continue;
     ParseSmsMessageText(buffer, r);
     if (r.PhoneNumber.empty()) continue;
@@ -160,7 +153,8 @@ void ScanReceivedSms(const std::string& base, StoreList& list) {
     }
   }
   if (list.Total == 0) return;
-  int baseFd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string shownBase = base.empty() || base.back() == '/' ? base : base + '/';
+  int baseFd = config::OpenDirectory(base.empty() ? "." : base);
   if (baseFd < 0) return;
   thread_local std::string buffer, text;
   thread_local SmsMessageRecord record;
@@ -168,7 +162,7 @@ void ScanReceivedSms(const std::string& base, StoreList& list) {
     const char* status = p == 2 ? "Received" : "Queued";
     for (const std::string& path : byPattern[p]) {
       if (list.Full()) break;
-      OpenMessage file(baseFd, path.c_str());
+      OpenMessage file(baseFd, path, shownBase + path, kMessageFileCap);
       if (!file.ok() || !file.ReadAll(buffer)) continue;
       ParseSmsMessageText(buffer, record);
       DecodeMessageText(record, text);
@@ -189,12 +183,14 @@ void ScanOutboundMmsQueue(const std::string& base, StoreList& list) {
   for (bool more = WalkFirst(walker, base, "*.MMS"); more; more = WalkNext(walker)) {
     ++list.Total;
     if (list.Full()) continue;
-    OpenMessage file(walker);
+    OpenMessage file(walker, config::kNoSizeCap);  // only its time is used
     if (!file.ok()) continue;
-    std::string control = ControlFilePath(walker.base + walker.relativePath);
-    int fd = ::open(control.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ::close(fd);
+    const std::string control = ControlFilePath(walker.base + walker.relativePath);
+    {
+      OpenMessage controlFile(walker.DirectoryFd(), ControlFilePath(walker.fileName), control,
+                              config::kIniFileCap);
+      if (!controlFile.ok()) continue;
+    }
     MmsControlSummary s = ReadMmsControlFile(control);
     AddEntry(list, StoreEntry::Pack({walker.relativePath, walker.fileName, s.senderAddress,
                                      s.recipients, FileTimeText(file.stat()),
@@ -208,7 +204,7 @@ void ScanReceivedMms(const std::string& base, StoreList& list) {
   for (bool more = WalkFirst(walker, base, "*.HDR"); more; more = WalkNext(walker)) {
     ++list.Total;
     if (list.Full()) continue;
-    OpenMessage file(walker);
+    OpenMessage file(walker, kMessageFileCap);  // a window of it is read
     if (!file.ok()) continue;
     MmsHeaderFields h = ParseMmsHeader(ReadMmsHeaderText(file.fd()));
     AddEntry(list, StoreEntry::Pack({walker.relativePath, walker.fileName, h.from, h.to,

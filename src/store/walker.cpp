@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "config/safe_files.h"
 #include "config/text.h"
 
 namespace vyk::store {
@@ -46,6 +47,14 @@ bool MatchesAny(const char* name, std::string_view patterns, std::size_t& matche
     patterns.remove_prefix(semi + 1);
     ++index;
   }
+}
+
+// Removes the sub-directory `name` of an open directory when it is empty and its last
+// change is older than kStaleSeconds (a link of that name is left alone).
+void RemoveStaleEntry(int parentFd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (st.st_mtime < std::time(nullptr) - kStaleSeconds) ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
 }
 
 void CloseDir(DIR*& dir) {
@@ -105,8 +114,14 @@ bool WalkFirst(StoreWalker& walker, const std::string& base, std::string_view pa
   walker.subdirectory.clear();
   walker.fileName.clear();
   walker.relativePath.clear();
-  walker.baseSearch = ::opendir(walker.base.empty() ? "." : walker.base.c_str());
-  if (!walker.baseSearch) return false;
+  // Through the file layer: below the data directory no component may be a link.
+  int fd = config::OpenDirectory(walker.base.empty() ? "." : walker.base);
+  if (fd < 0) return false;
+  walker.baseSearch = ::fdopendir(fd);
+  if (!walker.baseSearch) {
+    ::close(fd);
+    return false;
+  }
   return WalkNext(walker);
 }
 
@@ -136,7 +151,7 @@ bool WalkNext(StoreWalker& walker) {
         }
       }
       CloseDir(walker.dirSearch);
-      if (walker.removeStale) RemoveStaleDirectory(walker.base + walker.subdirectory);
+      if (walker.removeStale) RemoveStaleEntry(::dirfd(walker.baseSearch), walker.subdirectory);
     }
     if (!walker.baseSearch || walker.nextSubdirectory >= walker.pendingSubdirectories.size()) {
       WalkClose(walker);
@@ -154,9 +169,12 @@ bool WalkNext(StoreWalker& walker) {
 }
 
 void RemoveStaleDirectory(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  if (st.st_mtime < std::time(nullptr) - kStaleSeconds) ::rmdir(path.c_str());
+  std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = config::OpenDirectory(parent);
+  if (fd < 0) return;
+  RemoveStaleEntry(fd, slash == std::string::npos ? path : path.substr(slash + 1));
+  ::close(fd);
 }
 
 }  // namespace vyk::store

@@ -30,9 +30,9 @@ class ChangeProtocol : public ::testing::Test {
   RecordingSheet sheet;
 };
 
-constexpr service::ServiceStates kGatewayRuns{true, true, true, false};
-constexpr service::ServiceStates kMmscRuns{true, false, true, true};
-constexpr service::ServiceStates kNothingRuns{};
+constexpr RunningServices kGatewayRuns{true, false};
+constexpr RunningServices kMmscRuns{false, true};
+constexpr RunningServices kNothingRuns{};
 
 TEST_F(ChangeProtocol, EditsWhileFillingAreNotEdits) {
   NoteEdit(sheet, true);

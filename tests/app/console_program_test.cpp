@@ -274,5 +274,58 @@ TEST_F(ConsoleProgram, UserServicesWithoutAUserManagerSayWhyInOneLine) {
   }
 }
 
+// The elevated copy as pkexec starts it (PKEXEC_UID set): what the windows do not ask of it
+// ends with one line and exit code 2 before any file is touched; what they ask runs.
+TEST_F(ConsoleProgram, UnderPkexecOnlyWhatTheWindowsAskRuns) {
+  const std::vector<std::string> pkexec = {"PKEXEC_UID=1000"};
+  const std::string data = data_ / "data/";  // not there yet: nobody may create it
+  const std::vector<std::vector<std::string>> refused = {
+      {},  // the windows, as root
+      {"--data-dir", data, "--relay-messages"},
+      {"--data-dir", data, "--relay-messages", "/WIZARD"},
+      {"--data-dir", data, "--relay-messages", "--rules-dir", data_ / "rules", "--ignore-modem-for-modemmanager",
+       "/dev/null"},
+      {"--data-dir", data, "--relay-messages", "--modem-dir", data_.path(), "/MODEMTEST"},
+      {"--data-dir", data, "--relay-messages", "--status"},
+      {"--data-dir", data, "/INSTALLSERVICE"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    ProgramRun r = RunProgram(console_, args, data_.path(), pkexec);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("vyksms-console: refused under pkexec: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(data_.path())) << "a refused copy touched the data directory";
+
+  // Past the door, the elevated copy takes only a data directory that exists and that root
+  // owns (config/safe_files.h); as another user the copy refuses it in one line.
+  fs::create_directory(data);
+  fs::permissions(data, fs::perms(02770));
+  if (::geteuid() != 0) {
+    ProgramRun r = RunProgram(console_, {"--data-dir", data, "--relay-messages", "/MODEMTEST"},
+                              data_.path(), pkexec);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(data), std::string::npos) << r.err;
+    GTEST_SKIP() << "the accepted runs need a root-owned data directory (run as root)";
+  }
+  // Accepted: the command's boxes come back as relay lines (a device that does not exist
+  // is refused by the command itself, after the door) ...
+  ProgramRun rule = RunProgram(
+      console_, {"--data-dir", data, "--relay-messages", "--ignore-modem-for-modemmanager", "/dev/vyk-no-such-device"},
+      data_.path(), pkexec);
+  EXPECT_EQ(rule.code, 1) << rule.err;
+  EXPECT_EQ(rule.out, "vyksms-box\t1\t00\tVyk SMS/MMS Gateway Lite Edition (v2010.01.27)\t"
+                      "No such device: /dev/vyk-no-such-device\n");
+  // ... and the GPRS test writes its Result into the data directory it was given.
+  ProgramRun gprs = RunProgram(console_, {"--data-dir", data, "--relay-messages", "/MODEMTEST"}, data_.path(), pkexec);
+  EXPECT_EQ(gprs.code, 0) << gprs.err;
+  EXPECT_NE(test::ReadFile(data + "MODEMTEST.INI").find("Result="), std::string::npos);
+
+  // The same command lines without pkexec are the Console's own business again.
+  ProgramRun plain = RunProgram(console_, {"--data-dir", data, "/WIZARD"}, data_.path());
+  EXPECT_EQ(plain.code, 3) << plain.err;
+}
+
 }  // namespace
 }  // namespace vyk

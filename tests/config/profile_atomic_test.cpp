@@ -74,6 +74,31 @@ TEST(ProfileAtomic, WriterKilledAtRandomMomentsLeavesOldOrNewFile) {
   EXPECT_GT(last, 0);  // the writers did get somewhere
 }
 
+// The changes of one batch go in together: a writer killed at any moment leaves the file
+// of one whole batch or the next, never one key changed without the others.
+TEST(ProfileAtomic, BatchWriterKilledAtRandomMomentsLeavesOldOrNewFile) {
+  TempDir dir;
+  std::string file = WriteFile(dir / "SMSGW.INI", Generation(0));
+  std::mt19937 rng(54321);
+  long last = 0;
+  for (int round = 0; round < 200; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned n = static_cast<unsigned>(last) + 1;; ++n)
+        WriteProfileStrings(file, {{"Counter", "Filler", Filler(n)}, {"Counter", "N", std::to_string(n)}});
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(rng));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    long now = WholeGeneration(ReadFile(file));
+    ASSERT_GE(now, last) << "round " << round;  // -1 (torn or half a batch) fails here too
+    last = now;
+  }
+  EXPECT_GT(last, 0);
+}
+
 TEST(ProfileAtomic, TwoProcessesWritingDifferentKeysLoseNone) {
   TempDir dir;
   std::string file = WriteFile(dir / "SMSGW.INI", "[SMSGW]\nModem1=kept\n");

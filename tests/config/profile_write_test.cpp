@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/profile.h"
+#include "config/safe_files.h"
 #include "support/temp_dir.h"
 
 namespace vyk::config {
@@ -77,6 +78,42 @@ TEST(ProfileWrite, ReferenceFilesByteForByte) {
   }
 }
 
+// The same writes as one batch: one lock, one replacement, the same bytes.
+TEST(ProfileWrite, BatchGivesTheSameFileAsOneWriteAfterAnother) {
+  for (const Reference& ref : References()) {
+    TempDir dir;
+    std::string file = dir / "test.ini";
+    std::string input = kData + "/" + ref.name + ".ini";
+    if (access(input.c_str(), F_OK) == 0) WriteFile(file, ReadFile(input));
+    std::vector<ProfileEdit> edits;
+    for (const Write& w : ref.writes) {
+      ProfileEdit e{w.section, std::nullopt, std::nullopt};
+      if (w.key) e.key = *w.key;
+      if (w.value) e.value = *w.value;
+      edits.push_back(e);
+    }
+    ASSERT_TRUE(WriteProfileStrings(file, edits)) << ref.name;
+    EXPECT_EQ(ReadFile(file), ReadFile(kData + "/" + ref.name + ".expected.ini")) << ref.name;
+  }
+}
+
+TEST(ProfileWrite, BatchWithOneRefusedTextWritesNothing) {
+  TempDir dir;
+  const std::string file = WriteFile(dir / "SMSGW.INI", "[SMSGW]\nModem1=a\n");
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  EXPECT_FALSE(WriteProfileStrings(file, {{"SMSGW", "Modem1", "b"},
+                                          {"SMSGW", "Debug", "Yes\n[Evil]"},
+                                          {"MMSC", "WebPort", "1"}}));
+  EXPECT_FALSE(TakeWriteProblem().empty());
+  EXPECT_EQ(ReadFile(file), "[SMSGW]\nModem1=a\n");
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(WriteProfileStrings(file, {}));
+  EXPECT_EQ(ReadFile(file), "[SMSGW]\nModem1=a\n");
+}
+
 TEST(ProfileWrite, RemovedKeysAndSectionsReadAsAbsent) {
   TempDir dir;
   std::string file = WriteFile(dir / "dup.ini", ReadFile(kData + "/duplicate_keys.ini"));
@@ -132,7 +169,7 @@ TEST(ProfileWrite, RefusesTextThatWouldChangeTheFileStructure) {
   EXPECT_FALSE(WriteProfileString(dir / "no/such/dir.ini", "S", "k", "v"));
 }
 
-TEST(ProfileWrite, KeepsModeOwnerAndLinksAndLeavesNoTemporaryFile) {
+TEST(ProfileWrite, KeepsModeOwnerWritesNoLinkAndLeavesNoTemporaryFile) {
   TempDir dir;
   std::string file = WriteFile(dir / "SMSGW.INI", "[SMSGW]\nModem1=a\n");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
@@ -148,12 +185,14 @@ TEST(ProfileWrite, KeepsModeOwnerAndLinksAndLeavesNoTemporaryFile) {
   ASSERT_EQ(stat((dir / "NEW.INI").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
 
-  // A link to the configuration stays a link; the file it names is changed.
+  // A link is never written through (another member of the group may have planted it):
+  // the write is refused, the link stays and the file it names is unchanged.
   ASSERT_EQ(symlink("SMSGW.INI", (dir / "link.ini").c_str()), 0);
-  ASSERT_TRUE(WriteProfileString(dir / "link.ini", "SMSGW", "Modem1", "c"));
+  EXPECT_FALSE(WriteProfileString(dir / "link.ini", "SMSGW", "Modem1", "c"));
   ASSERT_EQ(lstat((dir / "link.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadFile(file), "[SMSGW]\nModem1=c\n");
+  EXPECT_EQ(ReadFile(file), "[SMSGW]\nModem1=b\n");
+  ASSERT_TRUE(WriteProfileString(file, "SMSGW", "Modem1", "c"));
 
   // A temporary file left by a writer that died is replaced, then gone.
   WriteFile(dir / ".SMSGW.INI.tmp", "half a fi");

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# The layers of the source tree: no core source includes a Qt header (only the files of the
-# windows library may), and only the application shell includes from app/.
+# The layers of the source tree (ARCHITECTURE.md):
+#   - no core source includes a Qt header (only the files of the windows library may);
+#   - a folder includes only from itself and from the folders below it in LAYERS, so that
+#     no include goes up the order and no two folders depend on each other.
 #   check_layers.sh SRC_DIR VYKUI_SOURCES_LIST
 set -uo pipefail
 src=$1
 list=$2
 failed=0
+
+# Lowest first. Every folder of src/ with sources must be listed.
+LAYERS=(process interaction companion config sheet modem store service monitor pages app)
+
+declare -A rank
+for i in "${!LAYERS[@]}"; do rank[${LAYERS[$i]}]=$i; done
+
 declare -A ui
 while IFS= read -r f; do [ -n "$f" ] && ui["$(realpath -m "$f")"]=1; done <"$list"
 [ ${#ui[@]} -gt 0 ] || { echo "no windows sources listed in $list"; exit 1; }
+
 while IFS= read -r f; do
   [ -n "${ui[$(realpath -m "$f")]:-}" ] && continue
   if grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q[A-Za-z]*(/|>)' "$f"; then
@@ -16,8 +26,29 @@ while IFS= read -r f; do
     failed=1
   fi
 done < <(find "$src" -name '*.cpp' -o -name '*.h')
-while IFS= read -r f; do
-  case "$f" in "$src"/app/*) ;; *) echo "includes from app/ outside src/app: $f"; failed=1 ;; esac
-done < <(grep -rlE '#[[:space:]]*include[[:space:]]*"app/' "$src")
-[ $failed -eq 0 ] && echo "layers: core is Qt-free; app/ is included only by src/app"
+
+for dir in "$src"/*/; do
+  folder=$(basename "$dir")
+  if [ -z "$(find "$dir" -name '*.cpp' -o -name '*.h' | head -n 1)" ]; then continue; fi
+  if [ -z "${rank[$folder]:-}" ]; then
+    echo "src/$folder has no place in the layer order: add it to LAYERS and ARCHITECTURE.md"
+    failed=1
+    continue
+  fi
+  while IFS=: read -r file line included; do
+    target=${included%%/*}
+    [ "$target" = "$folder" ] && continue
+    if [ -z "${rank[$target]:-}" ]; then
+      continue  # not a folder of src/ (a system or generated header)
+    fi
+    if [ "${rank[$target]}" -gt "${rank[$folder]}" ]; then
+      echo "${file#"$src"/}:$line: $folder includes $included, which is above it"
+      failed=1
+    fi
+  done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/[^"]+"' "$dir" \
+             --include='*.cpp' --include='*.h' |
+           sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*"/:/; s/"$//')
+done
+
+[ $failed -eq 0 ] && echo "layers: core is Qt-free; includes go down ${LAYERS[*]}"
 exit $failed

@@ -143,11 +143,25 @@ TEST_F(AtDialogue, SendWritesTheWholeTextAndTheTranscriptSeesBothWays) {
   ScopedTranscript transcript([&](TranscriptKind kind, std::string_view text) {
     seen.push_back((kind == TranscriptKind::Sent ? ">" : "<") + std::string(text));
   });
-  EXPECT_TRUE(SendAtCommand(port, "AT+CPIN=\"1234\"\r"));
+  EXPECT_TRUE(SendAtCommand(port, "AT+CSMS=0\r"));
   port.Arrive(5, "\r\nOK\r\n");
   Read(5);
+  EXPECT_EQ(port.written, "AT+CSMS=0\r");
+  EXPECT_EQ(seen, (std::vector<std::string>{">AT+CSMS=0\r", "<\r\nOK\r\n"}));
+}
+
+// The modem gets the PIN; the transcript never does, neither in the command nor in the
+// modem's echo of it.
+TEST_F(AtDialogue, TranscriptHidesThePinBothWays) {
+  std::vector<std::string> seen;
+  ScopedTranscript transcript([&](TranscriptKind kind, std::string_view text) {
+    seen.push_back((kind == TranscriptKind::Sent ? ">" : "<") + std::string(text));
+  });
+  EXPECT_TRUE(SendAtCommand(port, "AT+CPIN=\"1234\"\r"));
+  port.Arrive(5, "AT+CPIN=\"1234\"\r\r\nOK\r\n");
+  Read(5);
   EXPECT_EQ(port.written, "AT+CPIN=\"1234\"\r");
-  EXPECT_EQ(seen, (std::vector<std::string>{">AT+CPIN=\"1234\"\r", "<\r\nOK\r\n"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{">AT+CPIN=\"****\"\r", "<AT+CPIN=\"****\"\r\r\nOK\r\n"}));
 }
 
 // Any bytes at all from the line: the reader keeps its buffer terminated and within its

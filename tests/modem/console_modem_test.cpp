@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -28,10 +29,11 @@ struct ConsoleRun {
   std::string err;
 };
 
-ConsoleRun Console(const std::string& arguments) {
+// Runs the Console with the arguments (shell syntax), standard input from the file `input`.
+ConsoleRun Console(const std::string& arguments, const std::string& input = "/dev/null") {
   TempDir dir;
   std::string command = BinDirectory() + "/vyksms-console " + arguments + " >" + (dir / "out") +
-                        " 2>" + (dir / "err") + " </dev/null";
+                        " 2>" + (dir / "err") + " <" + input;
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"), ReadFile(dir / "err")};
 }
@@ -40,7 +42,9 @@ TEST(ConsoleModemTest, PassingModemShowsTheDialogueAndExitsZero) {
   SimModem sim({"--pin", "1234", "--ready-text", "ready"});
   ConsoleRun run = Console("--test-modem " + sim.device() + " --pin 1234");
   EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find(">> AT+CPIN=\"1234\"\\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(">> AT+CPIN=\"****\"\\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\"1234\""), std::string::npos) << "the PIN is never shown";
+  EXPECT_EQ(run.err.find("\"1234\""), std::string::npos) << run.err;
   EXPECT_NE(run.out.find(">> ATE0V1\\r\n<< ATE0V1\\r\\r\\nOK\\r\\n\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(">> AT+CMGS=86\\r\n<< \\r\\n> \n>> <ESC>\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Initialised modem at 115200 bps"), std::string::npos) << run.err;
@@ -55,6 +59,31 @@ TEST(ConsoleModemTest, FailingModemExitsOneWithItsMessage) {
 
   EXPECT_EQ(Console("--test-modem").code, 2);
   EXPECT_EQ(Console("--list-modems extra").code, 2);
+}
+
+// "--pin -": the PIN comes as one line of standard input, never among the arguments; a
+// PIN that is not 4 to 8 digits is refused before the modem is opened.
+TEST(ConsoleModemTest, PinFromStandardInputAndPinsThatAreNoPins) {
+  TempDir dir;
+  const std::string input = ::vyk::test::WriteFile(dir / "pin", "1234\n");
+  SimModem sim({"--pin", "1234"});
+  ConsoleRun run = Console("--test-modem " + sim.device() + " --pin -", input);
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(">> AT+CPIN=\"****\"\\r\n"), std::string::npos) << run.out;
+  const std::vector<std::string> commands = sim.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CPIN=\"1234\""), commands.end());
+
+  SimModem untouched({"--pin", "1234"});
+  const char* refused[] = {"'1234\";+CPWD=\"SC\",\"1234\",\"0000'", "'12;4'", "123", "123456789", "'12 34'"};
+  for (const char* pin : refused) {
+    ConsoleRun r = Console("--test-modem " + untouched.device() + " --pin " + pin);
+    EXPECT_EQ(r.code, 2) << pin;
+    EXPECT_EQ(r.err, "vyksms-console: The modem PIN must be 4 to 8 digits (0-9), or empty when the SIM "
+                     "asks for none.\n") << pin;
+  }
+  ::vyk::test::WriteFile(input, "12\";+CPWD\n");
+  EXPECT_EQ(Console("--test-modem " + untouched.device() + " --pin -", input).code, 2);
+  EXPECT_TRUE(untouched.Commands().empty()) << "the modem was never opened";
 }
 
 TEST(ConsoleModemTest, CtrlCAbandonsTheTestWithinASecond) {

@@ -256,14 +256,18 @@ TEST(GprsAddress, IsCheckedAndRewritten) {
 TEST(GprsCommand, ElevatesThroughPkexecUnlessAdministrator) {
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", true),
             (std::vector<std::string>{"/opt/vyk/vyksms-console", "/MODEMTEST"}));
-  // pkexec clears the environment: the data directory goes as an argument.
-  EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", false),
-            (std::vector<std::string>{"pkexec", "/opt/vyk/vyksms-console", "--data-dir",
-                                      companion::ProgramDataDirectory(), "/MODEMTEST"}));
+  // pkexec clears the environment: the data directory goes as an argument, and the copy
+  // relays its boxes instead of asking on a terminal.
+  const std::vector<std::string> elevated = {"pkexec", "/opt/vyk/vyksms-console", "--data-dir",
+                                             companion::ProgramDataDirectory(), "--relay-messages",
+                                             "/MODEMTEST"};
+  EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", false), elevated);
   SetModemDirectory("/tmp/bench-modems/");
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", true),
             (std::vector<std::string>{"/opt/vyk/vyksms-console", "--modem-dir", "/tmp/bench-modems/",
                                       "/MODEMTEST"}));
+  // The elevated copy takes no modem directory: it refuses every option but those two.
+  EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", false), elevated);
   SetModemDirectory("");
 }
 

@@ -1,6 +1,7 @@
 // The udev rule that keeps ModemManager off a modem: its text for devices with and without
 // udev's properties, the rule file kept line by line, the write with a stand-in for udevadm
 // (a test double: there is no udev here), and the holder check on a real pseudo-terminal.
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,23 @@ TEST_F(RuleWrite, FailuresSayWhyAndLeaveTheFileAlone) {
   vyk::test::WriteFile(dir / "plain", "a file, not a directory");
   EXPECT_FALSE(WriteModemIgnoreRule(sim.device(), &error));
   EXPECT_EQ(error.rfind("Cannot create " + dir / "plain/rules.d/", 0), 0u) << error;
+}
+
+// The elevated copy (pkexec sets PKEXEC_UID) writes into the system's rules directory and
+// asks the system's udevadm, whatever a test or an option set: only the paths are looked at
+// here, nothing is written.
+TEST_F(RuleWrite, UnderPkexecTheSystemsRulesDirectoryWhateverWasSet) {
+  EXPECT_EQ(ModemRuleFile(), File());
+  ::setenv("PKEXEC_UID", "1000", 1);
+  EXPECT_EQ(ModemRuleFile(), "/etc/udev/rules.d/70-vyksms-modem.rules");
+  EXPECT_EQ(CurrentUdevSetup().rulesDirectory, kUdevRulesDirectory);
+  EXPECT_EQ(CurrentUdevSetup().udevadm, "udevadm");
+  UdevSetup s;
+  s.rulesDirectory = dir / "elsewhere/";
+  SetUdevSetup(s);
+  EXPECT_EQ(ModemRuleFile(), "/etc/udev/rules.d/70-vyksms-modem.rules");
+  ::unsetenv("PKEXEC_UID");
+  EXPECT_EQ(ModemRuleFile(), dir / "elsewhere/70-vyksms-modem.rules");
 }
 
 TEST(ModemIgnoreRule, HolderSeenByName) {

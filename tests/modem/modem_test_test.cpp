@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "modem/modem_open.h"
 #include "modem/serial_port.h"
+#include "modem/sim_pin.h"
 #include "sim_modem.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -260,6 +262,85 @@ TEST(ModemTestPin, AWrongPinCostsTheSimOneAttempt) {
     for (const std::string& line : sim.Record()) wrong += line.rfind("PIN WRONG", 0) == 0;
     EXPECT_EQ(wrong, c.wrongAttempts) << c.name;
   }
+}
+
+// A PIN is 4 to 8 digits; anything else (a quote or a semicolon would end the PIN and start
+// a command of its own) never reaches the modem: the test refuses it before the port opens.
+TEST(ModemTestPin, WhatIsNoPinNeverReachesTheModem) {
+  FastClock clock(20);
+  const char* refused[] = {
+      "1234\";+CPWD=\"SC\",\"1234\",\"0000\"", "\"1234\"", "12;4", "1234;", "123", "123456789",
+      "12 34", "123a", "\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94",  // full-width digits
+      "1234\r\nAT+CFUN=0",
+  };
+  for (const char* pin : refused) {
+    ScriptedInteraction ui;
+    ScopedUi scoped(ui);
+    SimModem sim({"--pin", "1234"});
+    EXPECT_EQ(TestModem(sim.device(), pin), 0) << pin;
+    ASSERT_EQ(ui.messages.size(), 1u) << pin;
+    EXPECT_EQ(ui.messages[0].text, kPinRefused);
+    EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+    EXPECT_TRUE(ui.messages[0].owned);
+    EXPECT_TRUE(sim.Commands().empty()) << pin << ": the modem heard " << ::testing::PrintToString(sim.Record());
+  }
+  for (const char* pin : {"0000", "12345678", ""}) EXPECT_TRUE(IsAcceptablePin(pin)) << pin;
+  EXPECT_FALSE(IsValidPin(""));
+}
+
+// The SIM PIN itself sends nothing that is no PIN, whoever asks it to.
+TEST(ModemTestPin, TheSimPinSendsOnlyAPin) {
+  FastClock clock(20);
+  SimModem sim({"--pin", "1234"});
+  std::unique_ptr<Port> port = OpenComPort(sim.device(), "");
+  ASSERT_TRUE(port);
+  char response[kResponseCapacity];
+  SimPin forged("1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
+  forged.EnterIfAsked(*port);
+  EXPECT_FALSE(forged.Enter(*port, response, 5));
+  EXPECT_EQ(forged.Sends(), 0);
+  SimPin right("1234");
+  EXPECT_TRUE(right.Enter(*port, response, 5));
+  port.reset();
+  int pins = 0;
+  for (const std::string& command : sim.Commands()) {
+    EXPECT_EQ(command.find("CPWD"), std::string::npos) << command;
+    pins += command.rfind("AT+CPIN=", 0) == 0;
+  }
+  EXPECT_EQ(pins, 1);
+}
+
+// Whatever the modem or a log holds, the PIN is shown as four stars.
+TEST(ModemTestPin, HidePinShowsFourStars) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"AT+CPIN=\"1234\"\r", "AT+CPIN=\"****\"\r"},
+      {"AT+CPIN=\"1234\"\r\r\nOK\r\n", "AT+CPIN=\"****\"\r\r\nOK\r\n"},
+      {"at+cpin=1234", "at+cpin=\"****\""},
+      {"AT+CPIN=\"12345678\",\"0000\"\r\nAT+CPIN=\"99\"\n", "AT+CPIN=\"****\"\r\nAT+CPIN=\"****\"\n"},
+      {"AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", "AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n"},
+      {"+CPIN=", "+CPIN=\"****\""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HidePin(c.in), c.out) << c.in;
+}
+
+// The transcript of a test shows the PIN as four stars while the modem got the PIN.
+TEST(ModemTestPin, TranscriptShowsStarsWhereThePinWent) {
+  FastClock clock(20);
+  ScriptedInteraction ui;
+  ScopedUi scoped(ui);
+  SimModem sim({"--pin", "4321"});
+  std::string transcript;
+  ModemTestOptions options;
+  options.transcript = [&](TranscriptKind, std::string_view text) { transcript += std::string(text) + "|"; };
+  EXPECT_EQ(RunModemTest(sim.device(), "4321", options), TestOutcome::Passed);
+  EXPECT_NE(transcript.find("AT+CPIN=\"****\""), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("4321"), std::string::npos) << transcript;
+  const std::vector<std::string> commands = sim.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CPIN=\"4321\""), commands.end());
 }
 
 }  // namespace

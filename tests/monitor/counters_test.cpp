@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 #include "support/temp_dir.h"
 
 namespace vyk::monitor {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "monitor/event_log.h"
+#include "service/services.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace vyk::monitor {
 namespace {
@@ -107,6 +110,65 @@ TEST(EventLogRights, ClearingTheSystemJournalNeedsElevationOnlyWithoutRootRights
   EXPECT_EQ(system.ClearNeedsElevation(), ::geteuid() != 0);
   EventLogReader directory("/nonexistent/journal");
   EXPECT_FALSE(directory.ClearNeedsElevation()) << "a journal directory is the user's own files";
+}
+
+// Whose entries the viewer shows: the journal's trusted fields, never the identifier alone.
+TEST(EventLogSource, OnlyTheGatewaysUnitsOrRootAreTrusted) {
+  struct Case {
+    const char* unit;
+    const char* uid;
+    const char* userUnit;
+    bool userManager;
+    bool trusted;
+  } cases[] = {
+      {"VykSMS.service", "0", "", false, true},
+      {"VykMMSC.service", "65534", "", false, true},   // the unit, whatever its user
+      {"", "0", "", false, true},                      // root (logger -t VykSMS as root)
+      {"session-3.scope", "0", "", false, true},
+      {"session-3.scope", "1000", "", false, false},   // logger -t VykSMS by a user
+      {"", "1000", "", false, false},
+      {"", "", "", false, false},                      // no trusted field at all
+      {"vyksms.service", "1000", "", false, false},    // unit names are exact
+      {"VykSMS.service.d", "1000", "", false, false},
+      {"VykSMS", "1000", "", false, false},
+      {"user@1000.service", "1000", "VykSMS.service", false, false},
+      {"", "00", "", false, false},
+      {"", "0 ", "", false, false},
+      // With the services on the user's own manager: that user's units of the gateway.
+      {"user@1000.service", "1000", "VykSMS.service", true, true},
+      {"user@1000.service", "1000", "VykMMSC.service", true, true},
+      {"user@1001.service", "1001", "VykSMS.service", true, false},  // another user's
+      {"user@1000.service", "1000", "other.service", true, false},
+      {"session-3.scope", "1000", "", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GatewayEntryTrusted(c.unit, c.uid, c.userUnit, c.userManager, 1000), c.trusted)
+        << c.unit << " / " << c.uid << " / " << c.userUnit << " / " << c.userManager;
+}
+
+// The elevated clearing is given what every elevated copy is given, and its exit code decides.
+TEST(EventLogClear, ElevatedCopyGetsTheDataDirectoryAndTheRelay) {
+  test::TempDir dir;
+  const std::string standIn = test::WriteFile(
+      dir / "pkexec-stand-in", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.path() +
+                                   "args'\nexit \"$(cat '" + dir.path() + "code')\"\n");
+  ::chmod(standIn.c_str(), 0755);
+  service::ServiceSetup s;
+  s.elevationProgram = standIn;
+  s.dataDirectory = dir / "data/";
+  service::SetServiceSetup(s);
+  struct Case {
+    int code;
+    ClearResult result;
+  } cases[] = {{0, ClearResult::Cleared}, {126, ClearResult::NoRights}, {127, ClearResult::NoRights},
+               {4, ClearResult::Failed}};
+  for (const Case& c : cases) {
+    test::WriteFile(dir / "code", std::to_string(c.code) + "\n");
+    EXPECT_EQ(ClearJournalElevated("/usr/lib/vyksms/vyksms-console"), c.result) << c.code;
+    EXPECT_EQ(test::ReadFile(dir / "args"), "/usr/lib/vyksms/vyksms-console\n--data-dir\n" + dir / "data/" +
+                                                 "\n--relay-messages\n--clear-journal\n");
+  }
+  service::SetServiceSetup(service::ServiceSetup{});
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The journal reader against a real journald (inside the test container): entries of the
-// gateway source appear, newest first and only once; other sources never; clearing empties.
+// gateway source appear, newest first and only once; other sources never, nor entries that an
+// ordinary user forged with the gateway's identifier; clearing empties.
+#include <sys/wait.h>
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,7 +15,7 @@
 
 #include "config/fileops.h"
 #include "monitor/event_log.h"
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 #include "support/temp_dir.h"
 
 namespace vyk::monitor {
@@ -230,6 +233,64 @@ TEST_F(Journal, LineTimeIsTheSourceTimeWhenTheEntryHasOne) {
   sd_journal_close(j);
   std::string expected = FormatEventLine(usec, 6, "stamp-" + u);
   EXPECT_TRUE(Contains(shown, expected)) << expected;
+}
+
+// Runs a shell command line; its exit status.
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True once the journal holds an entry with this MESSAGE (whatever its origin), within 10 s.
+bool InJournal(const std::string& message) {
+  const std::string match = "MESSAGE=" + message;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    sd_journal* j = nullptr;
+    if (sd_journal_open(&j, SD_JOURNAL_LOCAL_ONLY) >= 0) {
+      sd_journal_add_match(j, match.data(), match.size());
+      bool found = sd_journal_seek_head(j) >= 0 && sd_journal_next(j) > 0;
+      sd_journal_close(j);
+      if (found) return true;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// Anyone may log with the gateway's identifier; only what its units or root wrote is shown.
+TEST_F(Journal, EntriesForgedByAnOrdinaryUserAreNotShown) {
+  EventLogReader reader;
+  const std::string u = Unique();
+  Send("VykSMS", 6, "sync-" + u);
+  ASSERT_TRUE(Contains(CollectUntil(reader, "sync-" + u), "sync-" + u));
+
+  // An ordinary user (nobody) with logger, as anyone on the machine could.
+  ASSERT_EQ(Shell("setpriv --reuid=65534 --regid=65534 --clear-groups logger -t VykSMS 'forged-" + u + "'"), 0);
+  ASSERT_EQ(Shell("setpriv --reuid=65534 --regid=65534 --clear-groups logger -t vyksms -p user.err 'forged-lower-" + u + "'"), 0);
+  // Root with logger, and a unit of the gateway's name running as that same ordinary user
+  // (its output goes to the journal with the identifier set by the unit).
+  ASSERT_EQ(Shell("logger -t VykSMS 'root-" + u + "'"), 0);
+  ASSERT_EQ(Shell("systemd-run --quiet --wait --collect --unit=VykMMSC --uid=65534 --gid=65534 "
+                  "-p SyslogIdentifier=VykSMS sh -c 'echo unit-" + u + "; sleep 1'"),
+            0);
+  Send("VykSMS", 6, "last-" + u);
+  // The forged entries are in the journal, with the gateway's identifier ...
+  ASSERT_TRUE(InJournal("forged-" + u));
+  ASSERT_TRUE(InJournal("forged-lower-" + u));
+  // ... but the viewer shows only the others.
+  std::vector<std::string> shown = CollectUntil(reader, "last-" + u);
+  EXPECT_TRUE(Contains(shown, "Info: root-" + u)) << ::testing::PrintToString(shown);
+  EXPECT_TRUE(Contains(shown, "Info: unit-" + u)) << ::testing::PrintToString(shown);
+  EXPECT_TRUE(Contains(shown, "last-" + u));
+  EXPECT_FALSE(Contains(shown, "forged-")) << ::testing::PrintToString(shown);
+
+  // A fresh reader, which starts from the newest entries backwards, the same.
+  EventLogReader fresh;
+  std::vector<std::string> all;
+  ASSERT_TRUE(fresh.Refresh(all));
+  EXPECT_TRUE(Contains(all, "unit-" + u));
+  EXPECT_FALSE(Contains(all, "forged-"));
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 #include "support/temp_dir.h"
 
 namespace vyk::monitor {
 namespace {
 
 TEST(StateLine, FirstProblemWinsGatewayBeforeMmsc) {
-  using P = PortProblemKind;
+  using P = service::PortProblemKind;
   struct Case {
     service::ServiceStates s;
     P gw, mm;

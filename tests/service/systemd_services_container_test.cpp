@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "config/fileops.h"
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 #include "service/services.h"
 #include "service/systemd_manager.h"
 #include "service/unit_file.h"
@@ -87,9 +87,9 @@ void DropIn(const char* unit, const std::string& text) {
 }
 
 bool GatewayBlockExists() {
-  monitor::StatusBlock b;
-  bool open = monitor::OpenStatusBlock(monitor::Block::Gateway, b);
-  monitor::CloseStatusBlock(b);
+  service::StatusBlock b;
+  bool open = service::OpenStatusBlock(service::Block::Gateway, b);
+  service::CloseStatusBlock(b);
   return open;
 }
 
@@ -132,9 +132,9 @@ TEST_F(Systemd, InstallWritesEnablesStartsAndReinstallReconfigures) {
   EXPECT_EQ(Show(kGatewayUnit, "UnitFileState"), "enabled");
   EXPECT_EQ(Show(kMmscUnit, "UnitFileState"), "enabled");
   EXPECT_EQ(Show(kGatewayUnit, "Description"), kGatewayDisplayName);
-  monitor::StatusBlock block;
-  ASSERT_TRUE(WaitUntil([&] { return monitor::OpenStatusBlock(monitor::Block::Gateway, block); }));
-  monitor::CloseStatusBlock(block);
+  service::StatusBlock block;
+  ASSERT_TRUE(WaitUntil([&] { return service::OpenStatusBlock(service::Block::Gateway, block); }));
+  service::CloseStatusBlock(block);
 
   // Re-install over running services: the unit is re-written, nothing is restarted.
   std::string pid = Show(kGatewayUnit, "MainPID");
@@ -161,7 +161,7 @@ TEST_F(Systemd, StopByControlAndByStopByte) {
   EXPECT_TRUE(ui.messages.empty());
   // The stop byte alone ends the gateway service.
   ASSERT_TRUE(WaitUntil(GatewayBlockExists));
-  monitor::RequestGatewayStop();
+  service::RequestGatewayStop();
   EXPECT_TRUE(WaitUntil([] { return !IsGatewayActive(); }));
   EXPECT_EQ(Show(kGatewayUnit, "ActiveState"), "inactive");
   EXPECT_TRUE(IsMmscActive());
@@ -217,8 +217,8 @@ TEST_F(Systemd, RemoveStopsDisablesAndDeletes) {
   EXPECT_FALSE(config::FileExists(std::string(kUnitDir) + "multi-user.target.wants/" + kMmscUnit));
   EXPECT_FALSE(ProcessRuns("gatesvc"));
   EXPECT_FALSE(ProcessRuns("mediasvc"));
-  monitor::StatusBlock b;
-  EXPECT_FALSE(monitor::OpenStatusBlock(monitor::Block::Gateway, b));
+  service::StatusBlock b;
+  EXPECT_FALSE(service::OpenStatusBlock(service::Block::Gateway, b));
 }
 
 TEST_F(Systemd, RemoveWithoutGatewayReturnsOneAtOnceAndKeepsTheMmsc) {

@@ -116,10 +116,11 @@ TEST_F(UserManagerMode, SwitchesBusUnitsRightsAndElevation) {
   EXPECT_TRUE(IsAdministrator()) << "the user's own manager needs no root";
   EXPECT_FALSE(OfferElevation(0, "/STARTSERVICE")) << "never offered";
   EXPECT_TRUE(ui.messages.empty());
-  // The one-shot copy is told the same manager and data directory.
+  // The elevated copy is told the data directory, never the user's manager: it runs as
+  // root under pkexec, which refuses --user-services.
   EXPECT_EQ(ElevatedCommand("/MODEMTEST"),
             (std::vector<std::string>{OwnExecutable(), "--data-dir", dir / "data/",
-                                      "--user-services", "--relay-messages", "/MODEMTEST"}));
+                                      "--relay-messages", "/MODEMTEST"}));
   UseUserManager(false);
   EXPECT_EQ(CurrentManagerBus(), ManagerBus::System);
   EXPECT_EQ(CurrentServiceSetup().unitDirectory, "/etc/systemd/system/");

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/safe_files.h"
 #include "store/walker.h"
 #include "support/temp_dir.h"
 
@@ -140,6 +143,80 @@ TEST(ScanReceivedSms, StatusAndDecodedTextPerPattern) {
   // The *.IN files are listed before the *.REC files, those before the *.SMS files.
   EXPECT_EQ(list.entries[0].RelativePath(), "1.IN");
   EXPECT_EQ(list.entries[1].RelativePath(), "2.rec");
+}
+
+// What another member of the group can put into a store beside the real messages: a huge
+// sparse file, a FIFO, a device node (a link to one without root), a link to /dev/zero
+// and a hard link. Every one is counted, none is listed or blocks the scan, each is said
+// once, and the real messages are all listed.
+TEST(Scan, HostileFilesBesideGoodMessagesLeaveTheGoodOnesListed) {
+  using Scanner = void (*)(const std::string&, StoreList&);
+  struct Store {
+    const char* kind;
+    Scanner scan;
+    std::map<std::string, std::string> good;  // relative path -> content
+    std::vector<std::string> listed;
+    std::string hostileExtension;  // of the file that is read: message, header or control
+    std::string companion;         // a plain file beside each hostile one (the .MMS), or ""
+  };
+  const std::string sms = "[SMS]\nPhoneNumber=+1\nData=hello\n";
+  const std::string control = "[Routing]\nSenderAddress=+1\n[Recipients]\nR1=+2\n";
+  const std::vector<Store> stores = {
+      {"outbound-sms", ScanOutboundSmsQueue, {{"A.REQ", sms}, {"COM1-/B.REQ", sms}},
+       {"A.REQ", "COM1-/B.REQ"}, ".REQ", ""},
+      {"outbound-mms", ScanOutboundMmsQueue,
+       {{"A.MMS", "mms"}, {"A.INI", control}, {"r/B.MMS", "mms"}, {"r/B.INI", control}},
+       {"A.MMS", "r/B.MMS"}, ".INI", ".MMS"},
+      {"received-sms", ScanReceivedSms, {{"A.IN", sms}, {"COM1-/B.SMS", sms}},
+       {"A.IN", "COM1-/B.SMS"}, ".IN", ""},
+      {"received-mms", ScanReceivedMms, {{"A.HDR", "From: +1\r\n"}, {"M/B.HDR", "From: +2\r\n"}},
+       {"A.HDR", "M/B.HDR"}, ".HDR", ""},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.kind);
+    test::TempDir dir;
+    std::vector<std::string> said;
+    config::SetFileProblemSink([&](const std::string& text) { said.push_back(text); });
+    for (const auto& [path, content] : store.good) {
+      fs::create_directories(fs::path(dir / path).parent_path());
+      test::WriteFile(dir / path, content);
+    }
+    const std::string outside = test::WriteFile(dir / "outside.txt", sms);
+    auto plant = [&](const std::string& name) { return dir / (name + store.hostileExtension); };
+    int fd = ::open(plant("HUGE").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{64} << 30), 0);
+    ::close(fd);
+    ASSERT_EQ(::mkfifo(plant("PIPE").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", plant("ZERO").c_str()), 0);
+    if (root) {
+      ASSERT_EQ(::mknod(plant("DEV").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    } else {
+      ASSERT_EQ(::symlink("/dev/null", plant("DEV").c_str()), 0);
+    }
+    ASSERT_EQ(::link(outside.c_str(), plant("HARD").c_str()), 0);
+    const std::vector<std::string> hostile = {"HUGE", "PIPE", "ZERO", "DEV", "HARD"};
+    if (!store.companion.empty())
+      for (const std::string& h : hostile) test::WriteFile(dir / (h + store.companion), "mms");
+
+    StoreList list;
+    store.scan(dir.path(), list);
+    config::SetFileProblemSink(nullptr);
+    std::vector<std::string> paths;
+    for (const StoreEntry& e : list.entries) paths.emplace_back(e.RelativePath());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, store.listed);
+    EXPECT_EQ(list.Total, store.listed.size() + hostile.size());
+    EXPECT_EQ(said.size(), hostile.size());
+    for (const std::string& h : hostile) {
+      const std::string path = plant(h);
+      EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                              [&](const std::string& line) { return line.rfind(path + " ", 0) == 0; }),
+                1)
+          << path;
+    }
+  }
 }
 
 TEST(ScanReceivedSms, StaleEmptySubdirectoriesGoTheBaseStays) {

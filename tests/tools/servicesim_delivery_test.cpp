@@ -21,7 +21,7 @@
 #include "monitor/modem_errors.h"
 #include "pty_modem_double.h"
 #include "../modem/sim_modem.h"
-#include "../monitor/simulator_process.h"
+#include "support/simulator_process.h"
 #include "store/message_file.h"
 #include "support/temp_dir.h"
 
@@ -216,6 +216,19 @@ TEST(GatesvcDelivery, AModemThatCannotBeOpenedWritesTheModemErrorFileAndKeepsThe
       << "the page shows \"Status:  Modem Off-Line\" with this text";
   EXPECT_FALSE(Exists(data.dir / TodaysLog("SMSOUT")));
   EXPECT_EQ(Today(data.dir.path(), "SMSSUBMIT"), 0u);
+}
+
+// Any member of the group may write SMSGW.INI: a PIN there that is no PIN (a quote and a
+// semicolon would start a command of their own) is never sent; the modem is not even opened.
+TEST(GatesvcDelivery, APinThatIsNoPinNeverReachesTheModem) {
+  vyk::modem::test::SimModem modem({"--pin", "1234"});
+  GatewayData data(modem.device(), "[" + modem.device() + "]\r\nPIN=1234\";+CPWD=\"SC\",\"1234\",\"0000\r\n");
+  const std::string request = data.Queue("TESTC0DE.REQ");
+  WriteFile(request, kRequest);
+  ASSERT_EQ(RunSimulatorOnce("gatesvc", {"--deliver"}, data.dir.path()), 0);
+  EXPECT_TRUE(modem.Commands().empty()) << "the modem heard: " << ::testing::PrintToString(modem.Record());
+  EXPECT_EQ(ReadFile(request), kRequest) << "untouched";
+  EXPECT_NE(vyk::monitor::ReadModemError(modem.device(), data.dir.path()).find("PIN"), std::string::npos);
 }
 
 // The modem simulator announces a message (+CMTI, among its other unsolicited lines) and

@@ -1,8 +1,8 @@
 // The event log viewer over a journal directory the test writes with systemd's own journal
-// writer (systemd-journal-remote, from the export format): newest first, other sources
-// never, new entries on top, the newest lines of the capacity kept with one warning per
-// opening; the search and the level narrow the lines, selected lines are copied and the
-// shown ones saved.
+// writer (systemd-journal-remote, from the export format, trusted fields included): newest
+// first, other sources and forged entries never, new entries on top, the newest lines of the
+// capacity kept with one warning per opening; the search and the level narrow the lines,
+// selected lines are copied and the shown ones saved.
 #include "monitor/event_log_window.h"
 
 #include <QApplication>
@@ -30,6 +30,8 @@ struct Entry {
   const char* identifier;
   int priority;
   std::string message;
+  // The journal's own fields of the sender: by default the gateway's unit.
+  const char* origin = "_SYSTEMD_UNIT=VykSMS.service\n_UID=997";
 };
 
 // Appends entries to the directory's journal file; seconds count on from `second`.
@@ -43,9 +45,9 @@ void WriteJournal(const std::string& dir, const std::vector<Entry>& entries, lon
     ++seq;
     std::fprintf(p,
                  "__CURSOR=s=0;i=%lld\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%lld\n"
-                 "_BOOT_ID=0123456789abcdef0123456789abcdef\nSYSLOG_IDENTIFIER=%s\nPRIORITY=%d\n"
+                 "_BOOT_ID=0123456789abcdef0123456789abcdef\n%s\nSYSLOG_IDENTIFIER=%s\nPRIORITY=%d\n"
                  "MESSAGE=%s\n_SOURCE_REALTIME_TIMESTAMP=%lld000000\n\n",
-                 seq, second + 5, seq, e.identifier, e.priority, e.message.c_str(), second);
+                 seq, second + 5, seq, e.origin, e.identifier, e.priority, e.message.c_str(), second);
   }
   ASSERT_EQ(::pclose(p), 0);
 }
@@ -60,19 +62,23 @@ TEST(EventLogWindow, NewestFirstOtherSourcesNeverNewOnesOnTop) {
   test::TempDir dir;
   long long second = 1700000000;
   WriteJournal(dir.path(),
-               {{"VykSMS", 6, "started"}, {"sshd", 3, "other"}, {"vyksms", 4, "Web port busy"}}, second);
+               {{"VykSMS", 6, "started"},
+                {"sshd", 3, "other", "_SYSTEMD_UNIT=ssh.service\n_UID=0"},
+                {"VykSMS", 3, "forged", "_SYSTEMD_UNIT=session-2.scope\n_UID=1000"},
+                {"vyksms", 4, "Web port busy", "_UID=0"}},
+               second);
   EventLogWindow w(nullptr, std::make_unique<monitor::EventLogReader>(dir.path()));
   QStringList lines = Lines(w);
   ASSERT_EQ(lines.size(), 2) << lines.join("|").toStdString();
   // The time shown is when the service generated the entry, not when it was stored.
-  EXPECT_EQ(lines[0], "2023-11-14 22:13:23 - Warning: Web port busy");
+  EXPECT_EQ(lines[0], "2023-11-14 22:13:24 - Warning: Web port busy");
   EXPECT_EQ(lines[1], "2023-11-14 22:13:21 - Info: started");
 
   WriteJournal(dir.path(), {{"VykSMS", 2, "modem lost"}}, second);
   w.Refresh();
   lines = Lines(w);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[0], "2023-11-14 22:13:24 - Error: modem lost");
+  EXPECT_EQ(lines[0], "2023-11-14 22:13:25 - Error: modem lost");
   EXPECT_TRUE(port.messages.empty());
 }
 

@@ -26,6 +26,7 @@
 #include "config/profile.h"
 #include "modem/error_codes.h"
 #include "modem/gprs_test.h"
+#include "modem/sim_pin.h"
 #include "pages/modem_actions.h"
 #include "pages/modem_select.h"
 #include "pages/modem_settings.h"
@@ -215,6 +216,42 @@ TEST_F(ModemPageTest, FullApplyWithMmsAndBracketsInTheName) {
   // Applying again asks nothing more: the settings count as tested.
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(port.messages.size(), 1u);
+}
+
+// A PIN that is no PIN, typed or read from a SMSGW.INI that any member of the group may
+// have written, is refused on Apply (and on leaving the page) with the focus on it; nothing is
+// written until it is one.
+TEST_F(ModemPageTest, APinThatIsNoPinIsNeverSaved) {
+  Files("modem_full_smsgw.ini", "modem_full_mmsc.ini");
+  std::string planted = test::ReadFile(dir + "SMSGW.INI");
+  planted.replace(planted.find("PIN=1234"), 8, "PIN=1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
+  test::WriteFile(dir + "SMSGW.INI", planted);
+  MainSheet sheet(MainSheetPages(), QString());
+  ModemPage& page = OpenModemPage(sheet);
+  QLineEdit* pin = Find<QLineEdit>(&page, "pinEdit");
+  EXPECT_EQ(pin->text().toStdString(), "1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
+  // As read from the file, then as typed.
+  for (const char* typed : {"", "12;4"}) {
+    if (*typed) pin->setText(typed);
+    port.messages.clear();
+    EXPECT_FALSE(page.Apply()) << typed;
+    EXPECT_FALSE(page.KillActive()) << typed;
+    EXPECT_EQ(port.Texts(), (std::vector<std::string>{modem::kPinRefused, modem::kPinRefused})) << typed;
+    EXPECT_TRUE(port.messages[0].owned);
+    EXPECT_EQ(port.messages[0].icon, Icon::Error);
+    EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), planted) << typed;
+  }
+  // The core refuses to write one too.
+  pages::ModemSettings s = pages::ReadModemSettings();
+  EXPECT_FALSE(pages::WriteModemSettings(s));
+  EXPECT_FALSE(pages::WriteSelectedModem(s.modem, "12;4"));
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), planted);
+
+  pin->setText("5678");
+  port.messages.clear();
+  port.Script({Answer::No});  // the MMS settings: not tested, save anyway
+  EXPECT_TRUE(page.Apply());
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "PIN"), "5678");
 }
 
 TEST_F(ModemPageTest, CancelOnTheUntestedQuestionSavesNothing) {

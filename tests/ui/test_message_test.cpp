@@ -3,6 +3,10 @@
 // cancel sequence with the service manager as it is here (the services not installed).
 #include "pages/test_message.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -185,6 +189,26 @@ TEST_F(TestMessageTest, LogLineMatchesIgnoringCaseAndSurvivesOddLines) {
   o = ReadSmsLog(log, 0xAB);
   EXPECT_EQ(o.status, kStatusError);
   EXPECT_EQ(o.detail, std::string(4095 - 20, 'E'));
+}
+
+// The log lies in the shared data directory: a FIFO or a link there is not read (and does
+// not block), and of a huge file only the end is read, where the newest lines are.
+TEST_F(TestMessageTest, LogThatIsNoPlainFileOrHugeIsReadSafely) {
+  const std::string line = "x,TEST00AB.REQ,+1,m,OK\n";
+  const std::string elsewhere = test::WriteFile(dir + "elsewhere.txt", line);
+  const std::string link = dir + "link.LOG", fifo = dir + "fifo.LOG", huge = dir + "huge.LOG";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string end = "\n" + line;  // after 64 GiB of nothing, the newest line
+  ASSERT_EQ(::pwrite(fd, end.data(), end.size(), off_t{64} << 30), static_cast<ssize_t>(end.size()));
+  ::close(fd);
+  EXPECT_FALSE(ReadSmsLog(link, 0xAB).found);
+  EXPECT_FALSE(ReadSmsLog(fifo, 0xAB).found);
+  LogOutcome o = ReadSmsLog(huge, 0xAB);
+  EXPECT_TRUE(o.found);
+  EXPECT_EQ(o.status, kStatusSent);
 }
 
 TEST_F(TestMessageTest, LogFoundWhateverTheCaseOfItsName) {

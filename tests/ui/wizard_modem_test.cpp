@@ -19,6 +19,7 @@
 #include "config/profile.h"
 #include "modem/discovery.h"
 #include "modem/error_codes.h"
+#include "modem/sim_pin.h"
 #include "pages/modem_page.h"
 #include "pages/modem_select.h"
 #include "pages/modem_settings.h"
@@ -177,6 +178,31 @@ TEST_F(WizardModemTest, AFailedTestStaysAndShowsTheErrorMeaning) {
   ASSERT_FALSE(meaning.empty());
   EXPECT_TRUE(transcript.contains("< +CME ERROR: 16\n    " + QString::fromStdString(meaning)))
       << transcript.toStdString();
+}
+
+// A PIN that is no PIN (a quote and a semicolon start a command of their own) is refused
+// before the modem is opened: the modem hears nothing and nothing is saved.
+TEST_F(WizardModemTest, APinThatIsNoPinIsRefusedBeforeTheModemHearsIt) {
+  modem::test::SimModem sim({"--pin", "1234"});
+  SetupWizard wizard(WizardPages(), QString());
+  wizard.show();
+  test::ProcessEvents();
+  auto* select = static_cast<AddModemWizardPage*>(wizard.currentPage());
+  Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
+  Find<QLineEdit>(select, "modemPinEdit")->setText("1234\";+CPWD=\"SC\",\"1234\",\"0000\"");
+  wizard.next();
+  EXPECT_EQ(wizard.currentPage(), select);
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{modem::kPinRefused});
+  EXPECT_EQ(port.messages[0].icon, Icon::Error);
+  EXPECT_TRUE(sim.Commands().empty()) << ::testing::PrintToString(sim.Record());
+  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "SMSGW", "Modem1"), "");
+
+  // The right PIN then goes through, and only the transcript's stars show it.
+  Find<QLineEdit>(select, "modemPinEdit")->setText("1234");
+  wizard.next();
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
+  EXPECT_TRUE(select->LastTranscript().contains("> AT+CPIN=\"****\"")) << select->LastTranscript().toStdString();
+  EXPECT_FALSE(select->LastTranscript().contains("\"1234\"")) << select->LastTranscript().toStdString();
 }
 
 TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {

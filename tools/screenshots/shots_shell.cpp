@@ -22,7 +22,8 @@ namespace vyk::shots {
 
 namespace {
 // A journal directory with a few of the gateway's entries among others, written by
-// systemd's own journal writer once for the shots that read it.
+// systemd's own journal writer, each with the unit the journal saw it come from; written
+// once for the shots that read it.
 std::string DemoJournal() {
   std::string dir = DataDir() + "journal/";
   static bool written = false;
@@ -31,10 +32,10 @@ std::string DemoJournal() {
   std::filesystem::create_directories(dir);
   FILE* p = ::popen(("/lib/systemd/systemd-journal-remote --output=" + dir + "demo.journal - 2>/dev/null").c_str(), "w");
   if (!p) return dir;
-  struct E { int prio; const char* id; const char* text; } entries[] = {
+  struct E { int prio; const char* id; const char* text; const char* unit = "VykSMS.service"; } entries[] = {
       {6, "VykSMS", "VykSMS service started"},
       {6, "VykSMS", "Modem usb-Demo_GSM_Modem_0001-if00-port0 initialised, signal 21"},
-      {6, "cron", "session opened"},
+      {6, "cron", "session opened", "cron.service"},
       {4, "VykSMS", "Message TEST1A07.REQ to +15551230107 retried: +CMS ERROR: 332"},
       {6, "VykSMS", "Message TEST1A07.REQ sent"},
       {3, "VykSMS", "Web interface: port 8800 already in use"},
@@ -46,8 +47,9 @@ std::string DemoJournal() {
     t += 420;
     ++seq;
     std::fprintf(p, "__CURSOR=s=0;i=%d\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%d\n"
-                    "_BOOT_ID=0123456789abcdef0123456789abcdef\nSYSLOG_IDENTIFIER=%s\nPRIORITY=%d\nMESSAGE=%s\n\n",
-                 seq, t, seq, e.id, e.prio, e.text);
+                    "_BOOT_ID=0123456789abcdef0123456789abcdef\n_SYSTEMD_UNIT=%s\n_UID=0\n"
+                    "SYSLOG_IDENTIFIER=%s\nPRIORITY=%d\nMESSAGE=%s\n\n",
+                 seq, t, seq, e.unit, e.id, e.prio, e.text);
   }
   ::pclose(p);
   return dir;

@@ -31,17 +31,17 @@
 #include "modem/discovery.h"
 #include "monitor/counters.h"
 #include "monitor/modem_errors.h"
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 #include "shared_files.h"
 #include "sms_delivery.h"
 
 namespace {
 
 #ifdef SIM_MMSC
-constexpr vyk::monitor::Block kBlock = vyk::monitor::Block::Mmsc;
+constexpr vyk::service::Block kBlock = vyk::service::Block::Mmsc;
 constexpr const char* kName = "mediasvc";
 #else
-constexpr vyk::monitor::Block kBlock = vyk::monitor::Block::Gateway;
+constexpr vyk::service::Block kBlock = vyk::service::Block::Gateway;
 constexpr const char* kName = "gatesvc";
 #endif
 constexpr std::size_t kBlockSize = 64;
@@ -137,7 +137,7 @@ Options Parse(int argc, char** argv) {
       o.sms.receive = true;
 #endif
     } else if (a == "--shm-prefix") {
-      vyk::monitor::SetStatusBlockPrefix(value());
+      vyk::service::SetStatusBlockPrefix(value());
     } else if (a == "--ignore-stop") {
       o.ignoreStop = true;
     } else if (a == "--once") {
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, o.ignoreStop ? SIG_IGN : OnTerm);
   std::signal(SIGINT, o.ignoreStop ? SIG_IGN : OnTerm);
 
-  const std::string name = vyk::monitor::StatusBlockName(kBlock, false);
+  const std::string name = vyk::service::StatusBlockName(kBlock, false);
   int fd = ::shm_open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0660);
   if (fd < 0 || ::fchmod(fd, 0660) != 0 || ::ftruncate(fd, kBlockSize) != 0) {
     std::perror("status block");
@@ -256,15 +256,15 @@ int main(int argc, char** argv) {
                                       keys::kDefaultWebPort);
   unsigned smppPort = ReadProfileUInt(GatewayIniPath(), keys::kSectionGateway, keys::kSmppPort, 0);
 #endif
-  if (mainPort != 0 && !Listen(mainPort, sockets)) block[vyk::monitor::kMainPortByte] = 1;
-  if (smppPort != 0 && !Listen(smppPort, sockets)) block[vyk::monitor::kSmppPortByte] = 1;
+  if (mainPort != 0 && !Listen(mainPort, sockets)) block[vyk::service::kMainPortByte] = 1;
+  if (smppPort != 0 && !Listen(smppPort, sockets)) block[vyk::service::kSmppPortByte] = 1;
 
   if (!o.readyFile.empty()) {
     int r = ::open(o.readyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (r >= 0) ::close(r);
   }
   std::fprintf(stderr, "%s (simulator) running, status block %s\n", kName, name.c_str());
-  for (unsigned tick = 0; !g_stop && (o.ignoreStop || block[vyk::monitor::kStopRequestByte] == 0); ++tick) {
+  for (unsigned tick = 0; !g_stop && (o.ignoreStop || block[vyk::service::kStopRequestByte] == 0); ++tick) {
     if (o.deliver && tick % 20 == 0) DeliveryPass(o);  // once a second
     ::usleep(50 * 1000);
   }

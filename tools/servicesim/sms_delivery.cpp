@@ -352,6 +352,11 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
                                                            vyk::config::keys::kSelectedModemLength + 1);
   if (modem.empty() || (requests.empty() && !options.receive)) return 0;
   const std::string pin = vyk::config::ReadProfileString(ini, modem, vyk::config::keys::kPin);
+  if (!vyk::modem::IsAcceptablePin(pin)) {
+    // Anyone in the group may write SMSGW.INI: what is no PIN never reaches the modem.
+    WriteModemErrorFile(modem, std::string("The PIN in SMSGW.INI is refused. ") + vyk::modem::kPinRefused);
+    return 0;
+  }
   g_seen.clear();
   std::unique_ptr<Port> port = vyk::modem::OpenModem(modem, pin);
   if (!port) {

@@ -1,7 +1,7 @@
 // MMSC accounts and outbound routes of libvykmediaacct.so, kept in the accounts database.
 // Every call opens its own connection and closes it again: these calls are rare (a user is
 // saved or a route is set up), and a connection that lives only for one call is never carried
-// across a fork of the calling process.
+// into a child process that the calling process makes.
 #include <cstring>
 #include <string>
 #include <string_view>

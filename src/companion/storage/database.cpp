@@ -31,7 +31,7 @@ constexpr const char* kSchema =
 // group "vyksms" when that group exists, whatever the umask. SQLite gives its -wal and -shm
 // files the same mode.
 void CreateSharedFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fd < 0) return;
   struct group grp {};
   struct group* found = nullptr;
@@ -45,9 +45,19 @@ void CreateSharedFile(const std::string& path) {
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// The database is shared with the group: a member may have put a link or a FIFO in its
+// place. Only a regular file with one link is opened (a FIFO would block the open), and
+// SQLite itself refuses a link that appears meanwhile.
+bool PlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 sqlite3* Open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  if (!PlainFile(path)) return nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }

@@ -43,13 +43,30 @@ std::string PrivateDirectory() {
   return dir;
 }
 
+// The certificate and key files lie in the data directory, which the whole group may
+// write: only a plain file of a sane size is read, never through a link, and opening it
+// never blocks (a FIFO).
+Owned<FILE> OpenPlainFile(const std::string& path) {
+  constexpr off_t kMaxPemFile = 64 * 1024;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || st.st_size > kMaxPemFile) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, "re");
+  if (!f) ::close(fd);
+  return Owned<FILE>(f);
+}
+
 Owned<X509> LoadCertificate() {
-  Owned<FILE> f(fopen(CertificatePath().c_str(), "re"));
+  Owned<FILE> f = OpenPlainFile(CertificatePath());
   return Owned<X509>(f ? PEM_read_X509(f.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 
 Owned<EVP_PKEY> LoadKey() {
-  Owned<FILE> f(fopen(KeyPath().c_str(), "re"));
+  Owned<FILE> f = OpenPlainFile(KeyPath());
   return Owned<EVP_PKEY>(f ? PEM_read_PrivateKey(f.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace vyk::monitor {
+namespace vyk::service {
 
 namespace {
 
@@ -103,4 +103,4 @@ const char* PortProblemText(Block which, PortProblemKind problem) {
   return "";
 }
 
-}  // namespace vyk::monitor
+}  // namespace vyk::service

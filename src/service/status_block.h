@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace vyk::monitor {
+namespace vyk::service {
 
 enum class Block { Gateway, Mmsc };
 
@@ -52,4 +52,4 @@ PortProblemKind PortProblem(Block which);
 // "ERROR:  Web Port already in use" and the like; empty for none.
 const char* PortProblemText(Block which, PortProblemKind problem);
 
-}  // namespace vyk::monitor
+}  // namespace vyk::service

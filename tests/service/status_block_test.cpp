@@ -1,6 +1,6 @@
 // Status blocks over real POSIX shared memory, and the simulator's port flags with ports
 // really held by another listener on the loopback.
-#include "monitor/status_block.h"
+#include "service/status_block.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "simulator_process.h"
+#include "support/simulator_process.h"
 #include "support/temp_dir.h"
 
-namespace vyk::monitor {
+namespace vyk::service {
 namespace {
 
 using namespace std::chrono_literals;
@@ -278,4 +278,4 @@ TEST_F(StatusBlockTest, SimulatorEndsOnSigterm) {
 }
 
 }  // namespace
-}  // namespace vyk::monitor
+}  // namespace vyk::service
