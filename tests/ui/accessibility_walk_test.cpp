@@ -390,13 +390,14 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
       show();
       test::ProcessEvents();
       CheckScreen(w.widget.get(), std::string(title) + (screen.empty() ? "" : " / " + screen), all);
-      // Names as they stand on this screen (a tab bar is named after the page shown).
+      // Names as they stand on this screen (a tab bar is named after the page shown); each
+      // problem once per window.
       Findings names;
       CheckNames(w.widget.get(), title, names);
       for (const std::string& p : names.problems)
         if (std::find(all.problems.begin(), all.problems.end(), p) == all.problems.end()) all.problems.push_back(p);
+      if (&show == &w.screens.back().second) all.controls += names.controls;
     }
-    CheckNames(w.widget.get(), title, all);
     w.widget->hide();
   }
   std::string report;
