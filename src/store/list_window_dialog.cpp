@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSizeGrip>
 #include <QStyle>
@@ -229,7 +230,11 @@ void ListWindowDialog::RestoreLayout() {
   // The first time, the template's size in full (a window is otherwise first shown at most
   // two thirds of the screen wide).
   QSize size = settings->value(SizeKey(kind_)).toSize();
-  resize(size.isValid() ? size.expandedTo(minimumSizeHint()) : sizeHint());
+  // A remembered size (the file is the user's to edit) stays within the screen, or within
+  // the first size where the screen is smaller than that.
+  QSize bound = sizeHint();
+  if (QScreen* shown = screen()) bound = bound.expandedTo(shown->availableGeometry().size());
+  resize((size.isValid() ? size.boundedTo(bound) : sizeHint()).expandedTo(minimumSizeHint()));
   QStringList widths = settings->value(WidthsKey(kind_)).toStringList();
   if (widths.size() != model_->columnCount()) return;
   std::vector<int> remembered;

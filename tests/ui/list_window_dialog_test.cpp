@@ -10,6 +10,8 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 #include <QToolTip>
 #include <QHeaderView>
 #include <QLabel>
@@ -508,9 +510,9 @@ TEST(ListWindowDialog, ResizesAndRemembersItsSizeAndColumnWidthsPerKindInTheUser
     EXPECT_EQ(w.View()->size(), ListSize(w));
     EXPECT_LT(w.minimumSize().width(), w.width());  // not a fixed size
     QSize list = w.View()->size();
-    w.resize(w.width() + 200, w.height() + 120);
+    w.resize(w.width() - 100, w.height() + 120);  // within the test's 800 x 600 screen
     test::ProcessEvents(20);
-    EXPECT_EQ(w.View()->size(), list + QSize(200, 120));  // the list grows with the window
+    EXPECT_EQ(w.View()->size(), list + QSize(-100, 120));  // the list follows the window
     w.View()->horizontalHeader()->resizeSection(0, 150);
     w.View()->horizontalHeader()->resizeSection(5, 900);
     grown = w.size();
@@ -524,6 +526,22 @@ TEST(ListWindowDialog, ResizesAndRemembersItsSizeAndColumnWidthsPerKindInTheUser
     EXPECT_EQ(again.size(), grown);
     for (int c = 0; c < 6; ++c) EXPECT_EQ(again.View()->horizontalHeader()->sectionSize(c), widths[static_cast<std::size_t>(c)]) << c;
     again.reject();  // Cancel and the close box keep them too
+  }
+  // Sizes the file should not hold are not taken: the screen bounds the window, and widths
+  // that are no numbers, or too few, leave the first widths.
+  {
+    QSettings edited(WindowSettingsPath(), QSettings::IniFormat);
+    edited.setValue("received-sms/size", QSize(100000, 100000));
+    edited.setValue("received-sms/columnWidths", QStringList{"wide", "1", "1", "1", "1", "1"});
+  }
+  {
+    ListWindowDialog again(ListKind::ReceivedSms);
+    again.show();
+    QSize bound = again.screen()->availableGeometry().size().expandedTo(again.sizeHint());
+    EXPECT_LE(again.width(), bound.width());
+    EXPECT_LE(again.height(), bound.height());
+    EXPECT_EQ(again.View()->horizontalHeader()->sectionSize(0),
+              store::ColumnWidth(ListKind::ReceivedSms, 0, again.View()->viewport()->width()));
   }
   // Another kind keeps its own: at first, the template's size and a sixth of the list each.
   ListWindowDialog other(ListKind::OutboundSms);
