@@ -409,5 +409,38 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
             << all.controls << " focusable controls.\n";
 }
 
+// The fields whose labels leave their purpose open explain it: a tooltip, which a screen
+// reader reads as the control's description.
+TEST_F(AccessibilityWalk, GuidanceOnTheFieldsWhoseLabelsLeaveThemOpen) {
+  MainSheet sheet(MainSheetPages(), "manual");
+  for (int i = 0; i < sheet.Tabs()->count(); ++i) sheet.Tabs()->setCurrentIndex(i);
+  const struct {
+    const char* page;
+    std::vector<const char*> controls;
+  } explained[] = {
+      {"modemPage",
+       {"pinEdit", "defaultAccessRadio", "gsmAccessRadio", "gprsAccessRadio", "storageCombo", "apnEdit",
+        "apnLoginEdit", "apnPasswordEdit", "wapGatewayEdit", "mmsServerUrlEdit", "nonStandardConnectionCheck"}},
+      {"serverPage", {"webPortEdit", "enableSmppCheck", "smppPortEdit", "enableMm7Check", "mm7PortEdit"}},
+      {"twoWayPage",
+       {"processSmsCheck", "routeLocalRadio", "localUserCombo", "useCommandsRadio", "charsetCombo", "processMmsCheck",
+        "mmsInRadio", "mm7RouteRadio"}},
+      {"debugLogsPage", {"gatewayDebugCheck", "mmscDebugCheck", "mmsWapDebugCheck"}},
+  };
+  for (const auto& [page, controls] : explained) {
+    SheetPage* shown = sheet.Page(page);
+    ASSERT_NE(shown, nullptr) << page;
+    for (const char* name : controls) {
+      auto* control = test::Find<QWidget>(shown, name);
+      ASSERT_NE(control, nullptr);
+      EXPECT_FALSE(control->toolTip().isEmpty()) << name;
+      QString description = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+      EXPECT_FALSE(description.isEmpty()) << name;
+    }
+  }
+  AddModemDialog dialog;
+  EXPECT_FALSE(test::Find<QWidget>(&dialog, "modemPinEdit")->toolTip().isEmpty());
+}
+
 }  // namespace
 }  // namespace vyk::ui
