@@ -32,6 +32,7 @@ MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPat
   }
 
   tabs_ = Named(new QTabWidget(this), "pageTabs");
+  tabs_->setAccessibleName("Pages");
   // Every tab stays in view: the sheet is as wide as its tab titles need.
   tabs_->setUsesScrollButtons(false);
   for (SheetPageEntry& e : pages) {
@@ -52,10 +53,12 @@ MainSheet::MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPat
   cancel->setObjectName("cancelButton");
   apply_ = buttons_->addButton(QDialogButtonBox::Apply);
   apply_->setObjectName("applyButton");
+  apply_->setText("Appl&y");  // A is the 2-Way page's Add
   apply_->setEnabled(false);
   if (!manualPath_.isEmpty()) {
     QPushButton* help = buttons_->addButton(QDialogButtonBox::Help);
     help->setObjectName("helpButton");
+    help->setText("&Help");
     connect(help, &QPushButton::clicked, this, &MainSheet::Help);
   }
   connect(ok, &QPushButton::clicked, this, &MainSheet::accept);
@@ -76,7 +79,26 @@ void MainSheet::CreatePage(int index) {
   s.page = s.entry.make(s.container);
   s.page->AttachHost(this);
   s.container->layout()->addWidget(s.page);
+  KeepButtonsLast(s.page);
   s.page->Initialise();
+}
+
+void MainSheet::KeepButtonsLast(QWidget* page) {
+  // Tab goes from the tab bar through the page to the sheet's buttons: a page made after the
+  // buttons would otherwise come after them in the focus chain. Its controls are put before
+  // the first button, one by one (only controls that take the focus can be placed).
+  QWidget* first = nextInFocusChain();
+  while (first != this && !buttons_->isAncestorOf(first)) first = first->nextInFocusChain();
+  QWidget* anchor = first->previousInFocusChain();
+  while (anchor != this && anchor->focusPolicy() == Qt::NoFocus) anchor = anchor->previousInFocusChain();
+  if (anchor == this) return;
+  std::vector<QWidget*> controls;
+  for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
+    if (page->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus) controls.push_back(w);
+  for (QWidget* w : controls) {
+    QWidget::setTabOrder(anchor, w);
+    anchor = w;
+  }
 }
 
 void MainSheet::OnCurrentChanged(int index) {

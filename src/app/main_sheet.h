@@ -39,6 +39,7 @@ class MainSheet : public QDialog, public PageHost {
 
  private:
   void CreatePage(int index);
+  void KeepButtonsLast(QWidget* page);
   void OnCurrentChanged(int index);
   void Help();
 

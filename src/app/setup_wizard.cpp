@@ -68,6 +68,18 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
     if (manualPath_.isEmpty()) return;
     Ui().OpenWithSystem(manualPath_.toStdString(), QFileInfo(manualPath_).absolutePath().toStdString());
   });
+  // Tab goes through the step's controls, then the buttons from left to right (the pages
+  // were added after the buttons were made).
+  QWidget* last = nullptr;
+  for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+    for (int id : pageIds())
+      if (page(id) == w || page(id)->isAncestorOf(w)) last = w;
+  for (QWizard::WizardButton b : {QWizard::HelpButton, QWizard::BackButton, QWizard::NextButton,
+                                  QWizard::CommitButton, QWizard::FinishButton, QWizard::CancelButton}) {
+    if (!last) break;
+    QWidget::setTabOrder(last, button(b));
+    last = button(b);
+  }
   button(QWizard::BackButton)->setObjectName("backButton");
   button(QWizard::NextButton)->setObjectName("nextButton");
   button(QWizard::FinishButton)->setObjectName("finishButton");

@@ -18,8 +18,10 @@ WizardCompletePage::WizardCompletePage() {
   QLabel* question =
       Label(this, "Would you like to send a test message to verify your configuration?", "testQuestionLabel");
   question->setWordWrap(true);
-  yes_ = Named(new QRadioButton("Yes", this), "yesRadio");
-  no_ = Named(new QRadioButton("No", this), "noRadio");
+  yes_ = Named(new QRadioButton("&Yes", this), "yesRadio");
+  no_ = Named(new QRadioButton("N&o", this), "noRadio");  // N is the wizard's Next
+  Spoken(yes_, "Yes, send a test message");
+  Spoken(no_, "No, finish the setup");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(done);
   layout->addSpacing(12);

@@ -1,6 +1,9 @@
 #include "interaction/named_widgets.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,6 +21,12 @@ QPushButton* PageButton(QWidget* parent, const QString& text, const char* name) 
   QPushButton* b = Button(parent, text, name);
   b->setAutoDefault(false);
   return b;
+}
+
+void SpokenCombo(QComboBox* combo, const QString& name, const QString& typedName) {
+  combo->setAccessibleName(name);
+  combo->view()->setAccessibleName(name + " choices");
+  if (QLineEdit* edit = combo->lineEdit()) edit->setAccessibleName(typedName.isEmpty() ? name + " text" : typedName);
 }
 
 void NameFormLabels(QFormLayout* form, std::initializer_list<std::pair<QWidget*, const char*>> labels) {

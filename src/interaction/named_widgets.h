@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <utility>
 
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -32,6 +33,19 @@ QPushButton* Button(QWidget* parent, const QString& text, const char* name);
 // A push button that never becomes the default one when it takes the focus, as the buttons
 // on pages and the side buttons of dialogs are: Enter stays with the window's default button.
 QPushButton* PageButton(QWidget* parent, const QString& text, const char* name);
+
+// What a screen reader says for a control: its name (what it is, unique within its window)
+// and, where the name alone leaves it open, a description.
+template <typename W>
+W* Spoken(W* widget, const QString& name, const QString& description = QString()) {
+  widget->setAccessibleName(name);
+  if (!description.isEmpty()) widget->setAccessibleDescription(description);
+  return widget;
+}
+
+// A drop-down list's name, given to its pop-up list too (and to its edit when it takes typed
+// text, as `typedName`), so that each part a screen reader reaches says what it belongs to.
+void SpokenCombo(QComboBox* combo, const QString& name, const QString& typedName = QString());
 
 // Names the labels a form layout made for its rows, each given by the row's field.
 void NameFormLabels(QFormLayout* form, std::initializer_list<std::pair<QWidget*, const char*>> labels);

@@ -47,6 +47,18 @@ ButtonSet ButtonsOf(Buttons b) {
   return {{{SB::Ok, Answer::Ok}}};
 }
 
+// The name of a box's button: "okButton", "yesButton", ...
+QString AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::Ok: return "ok";
+    case Answer::Cancel: return "cancel";
+    case Answer::Yes: return "yes";
+    case Answer::No: return "no";
+    case Answer::Retry: return "retry";
+  }
+  return "answer";
+}
+
 // What closing the box without a button means: Cancel when there is one, else No, else Ok.
 Answer EscapeAnswer(Buttons b) {
   switch (b) {
@@ -95,25 +107,37 @@ Answer QtInteraction::Show(const Message& message) {
   return answer;
 }
 
-Answer QtInteraction::ShowOnGui(const Message& message) {
-  QWidget* parent = message.owned ? CurrentWindow() : nullptr;
-  QMessageBox box(ToQt(message.icon), QString::fromStdString(message.title),
-                  QString::fromStdString(message.text), QMessageBox::NoButton, parent);
-  box.setObjectName("messageBox");
-  if (message.taskModal || !parent) box.setWindowModality(Qt::ApplicationModal);
-  ButtonSet set = ButtonsOf(message.buttons);
-  std::vector<std::pair<QAbstractButton*, Answer>> made;
-  for (auto& [standard, answer] : set.buttons) made.emplace_back(box.addButton(standard), answer);
-  std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
-  if (def > made.size()) def = 1;
-  box.setDefaultButton(static_cast<QPushButton*>(made[def - 1].first));
-  if (message.foreground) {
-    box.show();
-    box.raise();
-    box.activateWindow();
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* parent,
+                                            std::vector<std::pair<QAbstractButton*, Answer>>* made) {
+  auto box = std::make_unique<QMessageBox>(ToQt(message.icon), QString::fromStdString(message.title),
+                                           QString::fromStdString(message.text), QMessageBox::NoButton, parent);
+  box->setObjectName("messageBox");
+  if (message.taskModal || !parent) box->setWindowModality(Qt::ApplicationModal);
+  std::vector<std::pair<QAbstractButton*, Answer>> buttons;
+  for (auto& [standard, answer] : ButtonsOf(message.buttons).buttons) {
+    QPushButton* button = box->addButton(standard);
+    // Enter and Escape press OK and Cancel; Qt's Yes and No underline their letters.
+    if (standard == QMessageBox::Retry) button->setText("&Retry");
+    button->setObjectName(AnswerName(answer) + "Button");
+    buttons.emplace_back(button, answer);
   }
-  box.exec();
-  QAbstractButton* clicked = box.clickedButton();
+  std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
+  if (def > buttons.size()) def = 1;
+  box->setDefaultButton(static_cast<QPushButton*>(buttons[def - 1].first));
+  if (made) *made = std::move(buttons);
+  return box;
+}
+
+Answer QtInteraction::ShowOnGui(const Message& message) {
+  std::vector<std::pair<QAbstractButton*, Answer>> made;
+  std::unique_ptr<QMessageBox> box = MakeMessageBox(message, message.owned ? CurrentWindow() : nullptr, &made);
+  if (message.foreground) {
+    box->show();
+    box->raise();
+    box->activateWindow();
+  }
+  box->exec();
+  QAbstractButton* clicked = box->clickedButton();
   for (auto& [button, answer] : made)
     if (button == clicked) return answer;
   return EscapeAnswer(message.buttons);

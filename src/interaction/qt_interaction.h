@@ -6,9 +6,14 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "interaction/interaction.h"
 
+class QAbstractButton;
+class QMessageBox;
 class QWidget;
 
 namespace vyk::ui {
@@ -39,6 +44,12 @@ class QtInteraction final : public Interaction {
   Answer ShowOnGui(const Message& message);
   QPointer<WaitDialog> waitDialog_;
 };
+
+// The box of a message, over `parent` (none: application-modal), not shown yet; `made`
+// receives each button with the answer it gives.
+std::unique_ptr<QMessageBox> MakeMessageBox(
+    const Message& message, QWidget* parent,
+    std::vector<std::pair<QAbstractButton*, Answer>>* made = nullptr);
 
 // Runs `work` on the GUI thread and waits for it; runs it directly when already there.
 void OnGuiThread(const std::function<void()>& work);

@@ -34,6 +34,11 @@ class CounterChartDialog : public QDialog {
       charts_[i]->legend()->setAlignment(Qt::AlignBottom);
       auto* view = new QChartView(charts_[i], this);
       view->setObjectName(i == 0 ? "smsChart" : "mmsChart");
+      view->setAccessibleName(i == 0 ? "SMS per day" : "MMS per day");
+      view->setAccessibleDescription(
+          i == 0 ? "Chart of the SMS submitted, sent, received, failed and retried each day of the last 30 days"
+                 : "Chart of the MMS processed, sent and received each day of the last 30 days");
+      view->viewport()->setFocusPolicy(Qt::NoFocus);
       view->setRenderHint(QPainter::Antialiasing);
       view->setMinimumSize(760, 300);
       layout->addWidget(view);

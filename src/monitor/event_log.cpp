@@ -135,6 +135,16 @@ std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
   return line;
 }
 
+EventLevel LevelOfLine(std::string_view line) {
+  // "YYYY-MM-DD hh:mm:ss - " is 22 characters.
+  constexpr std::size_t kStamp = 22;
+  if (line.size() < kStamp || line.substr(kStamp - 3, 3) != " - ") return EventLevel::Info;
+  std::string_view rest = line.substr(kStamp);
+  if (rest.substr(0, 7) == "Error: ") return EventLevel::Error;
+  if (rest.substr(0, 9) == "Warning: ") return EventLevel::Warning;
+  return EventLevel::Info;
+}
+
 std::string EventLineFromFields(std::string_view priority, std::string_view sourceTimestamp,
                                 std::string_view message, std::uint64_t receivedMicroseconds) {
   const int level =

@@ -38,6 +38,11 @@ inline constexpr std::size_t kEventLineCapacity = 2048;  // at most 2047 charact
 std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
                             const std::string& message);
 
+// The level a viewer line shows: the word after its time stamp ("Error: ", "Warning: ",
+// anything else Info), for the viewer's level filter.
+enum class EventLevel { Info, Warning, Error };
+EventLevel LevelOfLine(std::string_view line);
+
 // The line of one journal entry from the values of its PRIORITY, _SOURCE_REALTIME_TIMESTAMP
 // and MESSAGE fields (empty when the entry lacks one) and the time the journal received it.
 // The priority is one digit 0-7, anything else counts as 6 (Info); the entry's time is the

@@ -65,15 +65,17 @@ void StatusPage::SetEventLogOpener(WindowOpener opener) { EventLogOpenerSlot() =
 StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   auto* top = new QGridLayout();
   top->addWidget(Label(this, "VykSMS Lite Service:", "serviceLabel"), 0, 0);
-  runAsService_ = Named(new QCheckBox("Run as a service", this), "runAsServiceCheck");
+  runAsService_ = Named(new QCheckBox("&Run as a service", this), "runAsServiceCheck");
+  runAsService_->setToolTip("Installs the gateway services so that they start with the system; clearing it removes them");
   top->addWidget(runAsService_, 0, 1);
-  start_ = PageButton(this, "Start", "startServiceButton");
-  stop_ = PageButton(this, "Stop", "stopServiceButton");
+  start_ = Spoken(PageButton(this, "&Start", "startServiceButton"), "Start the services");
+  stop_ = Spoken(PageButton(this, "S&top", "stopServiceButton"), "Stop the services");
   top->addWidget(start_, 0, 2);
   top->addWidget(stop_, 0, 3);
   state_ = Label(this, "(status)", "serviceStateText");
   state_->setWordWrap(true);
   state_->setMinimumHeight(state_->fontMetrics().lineSpacing() * 2);
+  StatusText(state_, "Service state");
   top->addWidget(state_, 1, 0, 1, 4);
   top->setColumnStretch(1, 1);
 
@@ -82,6 +84,7 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   summary_->setWordWrap(true);
   summary_->setFrameShape(QFrame::StyledPanel);
   summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * 5 + 8);
+  StatusText(summary_, "Connection summary");
 
   auto* grid = new QGridLayout();
   grid->setHorizontalSpacing(16);
@@ -95,6 +98,8 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
       QLabel* v = Label(this, "", RowName(i, kCountColumns[c]).c_str());
       v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       v->setMinimumWidth(v->fontMetrics().horizontalAdvance("00000000"));
+      static const char* const kPeriods[] = {" today", " in the last 7 days", " in the last 30 days"};
+      StatusText(v, QString(kCounterRows[i].text).remove(':') + kPeriods[c]);
       counters_[i][c] = v;
       grid->addWidget(v, row, static_cast<int>(c) + 1);
     }
@@ -105,16 +110,19 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
                       const char* valueName, QPushButton* view) {
     label = Label(this, text, labelName);
     value = Label(this, "", valueName);
+    label->setBuddy(value);
+    StatusText(value, QString(text).remove(':') + " count");
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1);
     grid->addWidget(view, row, 4);
     ++row;
   };
-  QPushButton* viewSmsQueue = PageButton(this, "View", "viewSmsQueueButton");
-  QPushButton* viewSmsIn = PageButton(this, "View", "viewReceivedSmsButton");
-  QPushButton* viewMmsQueue = PageButton(this, "View", "viewMmsQueueButton");
-  QPushButton* viewMmsIn = PageButton(this, "View", "viewReceivedMmsButton");
+  // Four "View" buttons: each underlines a letter of its own and says what it opens.
+  QPushButton* viewSmsQueue = Spoken(PageButton(this, "&View", "viewSmsQueueButton"), "View outbound SMS queue");
+  QPushButton* viewSmsIn = Spoken(PageButton(this, "V&iew", "viewReceivedSmsButton"), "View received SMS");
+  QPushButton* viewMmsQueue = Spoken(PageButton(this, "Vi&ew", "viewMmsQueueButton"), "View outbound MMS queue");
+  QPushButton* viewMmsIn = Spoken(PageButton(this, "Vie&w", "viewReceivedMmsButton"), "View received MMS");
   queueRow(smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", "smsQueueLabel", "smsQueueCount",
            viewSmsQueue);
   counterRow(0, nullptr);
@@ -130,9 +138,9 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   grid->setColumnStretch(0, 1);
 
   auto* bottom = new QHBoxLayout();
-  QPushButton* logFiles = PageButton(this, "View Log Files", "viewLogFilesButton");
-  QPushButton* eventLog = PageButton(this, "Event Log", "eventLogButton");
-  QPushButton* chart = PageButton(this, "30-Day Chart", "chartButton");
+  QPushButton* logFiles = PageButton(this, "View &Log Files", "viewLogFilesButton");
+  QPushButton* eventLog = PageButton(this, "Event Lo&g", "eventLogButton");
+  QPushButton* chart = PageButton(this, "30-&Day Chart", "chartButton");
   bottom->addWidget(logFiles);
   bottom->addStretch();
   bottom->addWidget(eventLog);

@@ -22,7 +22,7 @@ CommandEditor::CommandEditor(const std::string& entry, QWidget* parent) : QDialo
   prefix_->setMaxLength(static_cast<int>(pages::kCommandPrefixCompare));
   command_ = Named(new QLineEdit(this), "commandEdit");
   command_->setMaxLength(static_cast<int>(pages::kCommandEntryLimit - pages::kCommandPrefixCompare - 5));
-  response_ = Named(new QCheckBox("Command returns response text", this), "returnsResponseCheck");
+  response_ = Named(new QCheckBox("Command &returns response text", this), "returnsResponseCheck");
   QLabel* help = Label(this,
                        "Replacement strings in the command:\n"
                        "@@SENDER@@ - the phone number of the sender of the inbound SMS message\n"
@@ -36,8 +36,8 @@ CommandEditor::CommandEditor(const std::string& entry, QWidget* parent) : QDialo
   connect(cancel, &QPushButton::clicked, this, &CommandEditor::reject);
 
   auto* form = new QFormLayout();
-  form->addRow("SMS Command Prefix:", prefix_);
-  form->addRow("Command to Execute:", command_);
+  form->addRow("&SMS Command Prefix:", prefix_);
+  form->addRow("Command &to Execute:", command_);
   form->addRow(response_);
   NameFormLabels(form, {{prefix_, "prefixLabel"}, {command_, "commandLabel"}});
   auto* buttons = new QHBoxLayout();

@@ -19,15 +19,25 @@ namespace vyk::ui {
 
 namespace {
 
-// The names of each switch's check box and View button, in the order of the switches.
+// Per switch, in the order of the switches: the object names of its check box and View
+// button, the View button's text (each underlines a letter of its own) and spoken name, and
+// what the check box switches on.
 struct SwitchNames {
   const char* check;
   const char* view;
+  const char* viewText;
+  const char* viewSpoken;
+  const char* tip;
 };
 constexpr std::array<SwitchNames, 3> kSwitchNames{{
-    {"gatewayDebugCheck", "viewGatewayDebugButton"},
-    {"mmscDebugCheck", "viewMmscDebugButton"},
-    {"mmsWapDebugCheck", "viewMmsWapDebugButton"},
+    {"gatewayDebugCheck", "viewGatewayDebugButton", "&View", "View gateway debug log",
+     "The gateway service writes a detailed log of its work with the modem and its clients "
+     "(smsdebug.log, smppdebug.log and others in the data directory); for finding faults, as it grows fast"},
+    {"mmscDebugCheck", "viewMmscDebugButton", "V&iew", "View MMSC debug log",
+     "The MMSC service writes a detailed log of the MMS it handles (mmscdebug.log); for finding faults"},
+    {"mmsWapDebugCheck", "viewMmsWapDebugButton", "Vi&ew", "View operator MMSC debug log",
+     "A detailed log of the exchanges with the operator's MMS centre over GPRS (mmswapdebug.log); for "
+     "finding faults"},
 }};
 
 }  // namespace
@@ -38,8 +48,9 @@ DebugLogsPage::DebugLogsPage(QWidget* parent) : SheetPage("debugLogsPage", paren
   auto switches = pages::DebugLogSwitches();
   static_assert(std::tuple_size_v<decltype(switches)> == kSwitchNames.size());
   for (std::size_t i = 0; i < switches.size(); ++i) {
-    boxes_[i] = Named(new QCheckBox(switches[i].label, this), kSwitchNames[i].check);
-    views_[i] = PageButton(this, "View", kSwitchNames[i].view);
+    boxes_[i] = Named(new QCheckBox(QString("&") + switches[i].label, this), kSwitchNames[i].check);
+    boxes_[i]->setToolTip(kSwitchNames[i].tip);
+    views_[i] = Spoken(PageButton(this, kSwitchNames[i].viewText, kSwitchNames[i].view), kSwitchNames[i].viewSpoken);
     grid->addWidget(boxes_[i], static_cast<int>(i), 0);
     grid->addWidget(views_[i], static_cast<int>(i), 1);
     connect(boxes_[i], &QCheckBox::clicked, this, [this] { NoteEdit(); });

@@ -28,8 +28,10 @@ QLineEdit* Edit(QWidget* parent, const char* name, const std::string& text) {
   return e;
 }
 
-QComboBox* List(QWidget* parent, const char* name, const std::vector<std::string>& items, int selected) {
+QComboBox* List(QWidget* parent, const char* name, const char* spoken, const std::vector<std::string>& items,
+                int selected) {
   auto* c = Named(new QComboBox(parent), name);
+  SpokenCombo(c, spoken);
   for (const std::string& item : items) c->addItem(QString::fromStdString(item));
   c->setCurrentIndex(selected);
   return c;
@@ -49,23 +51,23 @@ Mm7Dialog::Mm7Dialog(QWidget* parent) : QDialog(parent) {
   userName_ = Edit(this, "userNameEdit", s.userName);
   password_ = Edit(this, "passwordEdit", s.password);
   password_->setEchoMode(QLineEdit::Password);
-  version_ = List(this, "versionCombo", s.versions, s.version);
-  schema_ = List(this, "schemaCombo", s.releases, s.release);
-  variation_ = List(this, "variationCombo", pages::Mm7Variations(), s.variation);
+  version_ = List(this, "versionCombo", "3GPP MMS version", s.versions, s.version);
+  schema_ = List(this, "schemaCombo", "MM7 schema", s.releases, s.release);
+  variation_ = List(this, "variationCombo", "Non-standard MM7 variations", pages::Mm7Variations(), s.variation);
   stripWhiteSpace_ =
-      Named(new QCheckBox("Remove White Space from MM7 XML", this), "stripWhiteSpaceCheck");
+      Named(new QCheckBox("&Remove White Space from MM7 XML", this), "stripWhiteSpaceCheck");
   stripWhiteSpace_->setChecked(s.stripWhiteSpace);
 
   auto* form = new QFormLayout();
-  form->addRow("Server Address:", server_);
-  form->addRow("(optional parameters) VASP ID:", vaspId_);
-  form->addRow("VAS ID:", vasId_);
-  form->addRow("Service Code:", serviceCode_);
-  form->addRow("HTTP Auth Username:", userName_);
-  form->addRow("Password:", password_);
-  form->addRow("3GPP MMS Version:", version_);
-  form->addRow("MM7 Schema:", schema_);
-  form->addRow("Non-Standard MM7 Variations:", variation_);
+  form->addRow("&Server Address:", server_);
+  form->addRow("(optional parameters) &VASP ID:", vaspId_);
+  form->addRow("VAS &ID:", vasId_);
+  form->addRow("Service &Code:", serviceCode_);
+  form->addRow("&HTTP Auth Username:", userName_);
+  form->addRow("&Password:", password_);
+  form->addRow("3GPP MMS V&ersion:", version_);
+  form->addRow("MM7 Sche&ma:", schema_);
+  form->addRow("&Non-Standard MM7 Variations:", variation_);
   form->addRow(stripWhiteSpace_);
   NameFormLabels(form, {{server_, "serverAddressLabel"},
                         {vaspId_, "vaspIdLabel"},

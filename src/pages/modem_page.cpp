@@ -34,6 +34,28 @@ constexpr const char* kUntestedQuestion =
     "MMS configuration settings have not been tested.\r\n\r\nDo you wish to test these settings "
     "before saving configuration changes?";
 
+// Guidance on the fields whose labels leave their purpose open.
+constexpr const char* kPinTip =
+    "The SIM card's PIN (4 to 8 digits), which the gateway enters when it opens the modem; leave it "
+    "empty when the SIM asks for none";
+constexpr const char* kSmsAccessTip =
+    "The bearer the modem sends SMS over: Default keeps the modem's own choice, GSM the circuit-switched "
+    "network, GPRS the packet data service";
+constexpr const char* kStorageTip =
+    "Where the modem keeps received SMS until the gateway reads them: Default keeps the modem's own "
+    "choice, Device Memory the modem's memory, SIM Card the SIM; Direct to Modem hands each one over "
+    "as it arrives, without storing it";
+constexpr const char* kApnTip =
+    "The access point name of the operator's MMS data service (for example mms.operator.com); Lookup "
+    "Operator Settings fills it in";
+constexpr const char* kApnLoginTip = "What the operator's MMS access point asks for; often empty";
+constexpr const char* kWapGatewayTip =
+    "The operator's WAP gateway (MMS proxy): its IP address, with the port after a colon";
+constexpr const char* kMmsUrlTip = "The address of the operator's MMS centre, such as http://mms.operator.com/";
+constexpr const char* kNonStandardTip =
+    "Sends MMS over the data connection chosen under Network Connection instead of the modem's own "
+    "GPRS link";
+
 // The longest texts the edits take.
 constexpr int kPinLength = 49;
 constexpr int kLinkFieldLength = 249;  // the APN, its login and password, the WAP gateway
@@ -55,12 +77,15 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   // The modem.
   modem_ = Named(new QLineEdit(this), "modemEdit");
   modem_->setReadOnly(true);
+  Spoken(modem_, "GSM/GPRS modem", "The modem the gateway service uses; Change Modem chooses another");
   changeModem_ = PageButton(this, "Change &Modem", "changeModemButton");
   pin_ = Edit(this, "pinEdit", kPinLength);
   pin_->setMaximumWidth(120);
+  Spoken(pin_, "Modem PIN");
+  pin_->setToolTip(kPinTip);
   QLabel* modemLabel = Label(this, "GSM/GPRS Modem:", "modemLabel");
   modemLabel->setBuddy(modem_);
-  QLabel* pinLabel = Label(this, "Modem PIN:", "pinLabel");
+  QLabel* pinLabel = Label(this, "Modem P&IN:", "pinLabel");
   pinLabel->setBuddy(pin_);
   auto* top = new QGridLayout();
   top->addWidget(modemLabel, 0, 0);
@@ -70,7 +95,7 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   auto* pinRow = new QHBoxLayout();
   pinRow->addWidget(pin_);
   pinRow->addWidget(Label(this, "(if required)", "pinHintLabel"));
-  showPin_ = SecretToggle(pin_, "S&how", "showPinCheck", "Show the modem PIN");
+  showPin_ = SecretToggle(pin_, "showPinCheck", "Show the SIM PIN");
   pinRow->addWidget(showPin_);
   pinRow->addStretch();
   top->addLayout(pinRow, 1, 1, 1, 2);
@@ -78,19 +103,23 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
 
   // SMS.
   auto* accessGroup = new QButtonGroup(this);
-  const char* accessTexts[] = {"Default", "GSM", "GPRS"};
+  const char* accessTexts[] = {"De&fault", "G&SM", "&GPRS"};
+  const char* accessSpoken[] = {"Default SMS access", "GSM SMS access", "GPRS SMS access"};
   const char* accessNames[] = {"defaultAccessRadio", "gsmAccessRadio", "gprsAccessRadio"};
   auto* accessRow = new QHBoxLayout();
   accessRow->addWidget(Label(this, "SMS Access:", "smsAccessLabel"));
   for (int i = 0; i < 3; ++i) {
     access_[i] = Named(new QRadioButton(accessTexts[i], this), accessNames[i]);
+    Spoken(access_[i], accessSpoken[i])->setToolTip(kSmsAccessTip);
     accessGroup->addButton(access_[i], i);
     accessRow->addWidget(access_[i]);
   }
   accessRow->addStretch();
-  receiveSms_ = Named(new QCheckBox("Receive SMS Messages", this), "receiveSmsCheck");
-  storageLabel_ = Label(this, "SMS Message Storage:", "storageLabel");
+  receiveSms_ = Named(new QCheckBox("&Receive SMS Messages", this), "receiveSmsCheck");
+  storageLabel_ = Label(this, "SMS M&essage Storage:", "storageLabel");
   storage_ = Named(new QComboBox(this), "storageCombo");
+  SpokenCombo(storage_, "SMS message storage");
+  storage_->setToolTip(kStorageTip);
   storageLabel_->setBuddy(storage_);
   auto* storageRow = new QHBoxLayout();
   storageRow->addWidget(receiveSms_);
@@ -100,7 +129,7 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   storageRow->addStretch();
 
   // MMS.
-  sendMms_ = Named(new QCheckBox("Send MMS Messages", this), "sendMmsCheck");
+  sendMms_ = Named(new QCheckBox("Sen&d MMS Messages", this), "sendMmsCheck");
   lookup_ = PageButton(this, "&Lookup Operator Settings", "lookupOperatorButton");
   // The MMS link fields in page order: the label's text and name, the edit's name and the
   // longest text it takes.
@@ -110,22 +139,31 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
     const char* labelName;
     const char* editName;
     int maxLength;
+    const char* spoken;
+    const char* tip;
   };
   const LinkField linkFields[] = {
-      {&apn_, "GPRS APN:", "apnLabel", "apnEdit", kLinkFieldLength},
-      {&apnLogin_, "APN Login Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength},
-      {&apnPassword_, "APN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength},
-      {&wapGateway_, "WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength},
-      {&mmsUrl_, "MMS Server URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength},
+      {&apn_, "GPRS &APN:", "apnLabel", "apnEdit", kLinkFieldLength, "GPRS APN", kApnTip},
+      {&apnLogin_, "APN L&ogin Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength, "APN login name",
+       kApnLoginTip},
+      {&apnPassword_, "A&PN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength, "APN password",
+       kApnLoginTip},
+      {&wapGateway_, "&WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength,
+       "WAP gateway address", kWapGatewayTip},
+      {&mmsUrl_, "MMS Ser&ver URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength, "MMS server URL",
+       kMmsUrlTip},
   };
-  for (const LinkField& f : linkFields) *f.edit = Edit(this, f.editName, f.maxLength);
+  for (const LinkField& f : linkFields) {
+    *f.edit = Edit(this, f.editName, f.maxLength);
+    Spoken(*f.edit, f.spoken)->setToolTip(f.tip);
+  }
   testConnection_ = PageButton(this, "&Test Connection", "testConnectionButton");
   auto* mmsGrid = new QGridLayout();
   mmsGrid->addWidget(sendMms_, 0, 0, 1, 2);
   mmsGrid->addWidget(lookup_, 0, 2, Qt::AlignRight);
   mmsControls_ = {lookup_};
   int row = 1;
-  showApnPassword_ = SecretToggle(apnPassword_, "Sh&ow", "showApnPasswordCheck", "Show the APN password");
+  showApnPassword_ = SecretToggle(apnPassword_, "showApnPasswordCheck", "Show the APN password");
   for (const LinkField& f : linkFields) {
     QLabel* label = Label(this, f.text, f.labelName);
     label->setBuddy(*f.edit);
@@ -145,15 +183,17 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   }
   mmsControls_.push_back(testConnection_);
   nonStandard_ =
-      Named(new QCheckBox("Use non-standard data connection for MMS", this), "nonStandardConnectionCheck");
-  connectionLabel_ = Label(this, "Network Connection:", "connectionLabel");
+      Named(new QCheckBox("&Use non-standard data connection for MMS", this), "nonStandardConnectionCheck");
+  nonStandard_->setToolTip(kNonStandardTip);
+  connectionLabel_ = Label(this, "Networ&k Connection:", "connectionLabel");
   connection_ = Named(new QComboBox(this), "connectionCombo");
+  SpokenCombo(connection_, "Network connection");
   connectionLabel_->setBuddy(connection_);
   mmsGrid->addWidget(nonStandard_, row++, 0, 1, 3);
   mmsGrid->addWidget(connectionLabel_, row, 0);
   mmsGrid->addWidget(connection_, row++, 1);
   mmsGrid->addWidget(testConnection_, row - 1, 2);
-  receiveMms_ = Named(new QCheckBox("Receive MMS Messages", this), "receiveMmsCheck");
+  receiveMms_ = Named(new QCheckBox("Re&ceive MMS Messages", this), "receiveMmsCheck");
   mmsGrid->addWidget(receiveMms_, row, 0, 1, 3);
   mmsGrid->setColumnStretch(1, 1);
 
@@ -167,6 +207,13 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   layout->addLayout(top);
   layout->addWidget(sms);
   layout->addWidget(mms);
+  wizardNote_ = Label(this,
+                      "With Send MMS Messages on, Next first runs the connection test (as Test Connection does) "
+                      "and goes on only when it passes.",
+                      "wizardMmsNoteLabel");
+  wizardNote_->setWordWrap(true);
+  wizardNote_->hide();
+  layout->addWidget(wizardNote_);
   layout->addStretch();
 
   QWidget* order[] = {changeModem_, pin_,      showPin_,       access_[0],  access_[1],  access_[2],
@@ -408,6 +455,7 @@ bool ModemPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configCha
 
 void ModemPage::SetActive() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
+  wizardNote_->setVisible(InWizard());
   // Back in the wizard, another modem may have been chosen and tested meanwhile.
   if (InWizard()) {
     std::string chosen = pages::ReadModemName();

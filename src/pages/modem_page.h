@@ -78,6 +78,7 @@ class ModemPage : public SheetPage {
   QLineEdit* mmsUrl_;
   QCheckBox* nonStandard_;
   QLabel* connectionLabel_;
+  QLabel* wizardNote_;  // what Next does with MMS on, shown in the wizard only
   QComboBox* connection_;
   QPushButton* testConnection_;
   QCheckBox* receiveMms_;

@@ -46,20 +46,25 @@ ModemTestDialog::ModemTestDialog(QWidget* parent) : QDialog(parent) {
   text->setAlignment(Qt::AlignCenter);
   transcript_ = Named(new QPlainTextEdit(this), "transcriptView");
   transcript_->setReadOnly(true);
+  Spoken(transcript_, "Dialogue with the modem", "Each command sent to the modem and its answer, as they happen");
   transcript_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont mono("Monospace");
   mono.setStyleHint(QFont::TypeWriter);
   transcript_->setFont(mono);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text);
-  layout->addWidget(Label(this, "Dialogue with the modem:", "transcriptLabel"));
+  QLabel* transcriptLabel = Label(this, "&Dialogue with the modem:", "transcriptLabel");
+  transcriptLabel->setBuddy(transcript_);
+  layout->addWidget(transcriptLabel);
   layout->addWidget(transcript_);
-  cancel_ = Button(this, "Cancel", "cancelButton");
+  // Escape does not close the dialog: Cancel has a letter of its own.
+  cancel_ = Button(this, "&Cancel", "cancelButton");
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
   resize(520, 380);
+  cancel_->setFocus();  // the one thing to do while the test runs
 }
 
 void ModemTestDialog::AddDialogue(int kind, const std::string& text) {
@@ -101,6 +106,8 @@ bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std
       });
       dialog->show();
       dialog->raise();
+      dialog->activateWindow();
+      dialog->CancelButton()->setFocus(Qt::ActiveWindowFocusReason);
     });
     outcome = pages::TestModemForPage(
         name, pin,
@@ -131,21 +138,22 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   list_->setInsertPolicy(QComboBox::NoInsert);
   list_->setMinimumContentsLength(40);
   list_->setToolTip("A listed modem, or a serial device path such as /dev/ttyS0");
+  SpokenCombo(list_, "Available modems", "Modem name or device path");
   pin_ = Named(new QLineEdit(this), "modemPinEdit");
   pin_->setMaxLength(wizard ? kWizardPinLength : kDialogPinLength);
   pin_->setMaximumWidth(120);
-  test_ = Button(this, wizard ? "Test and Add Modem" : "Test and Select Modem", "testModemButton");
-  notListed_ = PageButton(this, "My Modem is Not Listed", "notListedButton");
-  // Named apart from the wizard's own Cancel, which shares the window with this hidden one.
-  cancel_ = PageButton(this, "Cancel", "cancelAddModemButton");
-  if (wizard) {
-    test_->hide();
-    cancel_->hide();
+  Spoken(pin_, "PIN of the chosen modem");
+  pin_->setToolTip("The SIM card's PIN (4 to 8 digits), when the SIM asks for one; the modem test enters it");
+  // The wizard has its own Next and Cancel in place of the dialog's two buttons.
+  if (!wizard) {
+    test_ = Button(this, "&Test and Select Modem", "testModemButton");
+    cancel_ = PageButton(this, "Cancel", "cancelAddModemButton");
   }
+  notListed_ = PageButton(this, "&My Modem is Not Listed", "notListedButton");
 
-  QLabel* listLabel = Label(this, "Select Available Modem:", "modemComboLabel");
+  QLabel* listLabel = Label(this, "&Select Available Modem:", "modemComboLabel");
   listLabel->setBuddy(list_);
-  QLabel* pinLabel = Label(this, "Modem PIN:", "modemPinLabel");
+  QLabel* pinLabel = Label(this, "Modem &PIN:", "modemPinLabel");
   pinLabel->setBuddy(pin_);
   auto* grid = new QGridLayout();
   grid->addWidget(listLabel, 0, 0);
@@ -154,7 +162,7 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   auto* pinRow = new QHBoxLayout();
   pinRow->addWidget(pin_);
   pinRow->addWidget(Label(this, "(if required)", "modemPinHintLabel"));
-  QCheckBox* showPin = SecretToggle(pin_, "S&how", "showModemPinCheck", "Show the modem PIN");
+  QCheckBox* showPin = SecretToggle(pin_, "showModemPinCheck", "Show the PIN of the chosen modem");
   pinRow->addWidget(showPin);
   pinRow->addStretch();
   grid->addLayout(pinRow, 1, 1, 1, 2);
@@ -162,8 +170,8 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(notListed_);
   buttons->addStretch();
-  buttons->addWidget(test_);
-  buttons->addWidget(cancel_);
+  if (test_) buttons->addWidget(test_);
+  if (cancel_) buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(grid);
@@ -171,12 +179,17 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   layout->addLayout(buttons);
   setTabOrder(list_, pin_);
   setTabOrder(pin_, showPin);
-  setTabOrder(showPin, test_);
-  setTabOrder(test_, notListed_);
-  setTabOrder(notListed_, cancel_);
+  setTabOrder(showPin, notListed_);
+  if (test_) {
+    setTabOrder(notListed_, test_);
+    setTabOrder(test_, cancel_);
+  }
 
   connect(notListed_, &QPushButton::clicked, this, [] { ShowModemNotListed(); });
+  connect(list_, &QComboBox::currentTextChanged, this, &ModemPicker::ChoiceChanged);
 }
+
+bool ModemPicker::NothingToTest() const { return Name().empty(); }
 
 void ModemPicker::Fill(const QString& name) {
   list_->clear();
@@ -190,6 +203,7 @@ void ModemPicker::Fill(const QString& name) {
   } else {
     list_->setCurrentIndex(list_->count() > 0 ? 0 : -1);
   }
+  emit ChoiceChanged();
 }
 
 void ModemPicker::Refresh() { Fill(list_->currentText().trimmed()); }
@@ -271,11 +285,23 @@ AddModemWizardPage::AddModemWizardPage() {
                         "introLabel");
   intro->setWordWrap(true);
   picker_ = Named(new ModemPicker(true, this), "modemPicker");
+  noModemNote_ = Label(this,
+                       "No modem is listed, so Next has nothing to test and stays on this page. Plug the modem "
+                       "in (it is listed as soon as the system sees it, when this window is next activated) "
+                       "or type its device path, such as /dev/ttyUSB0; \"My Modem is Not Listed\" tells "
+                       "more.",
+                       "noModemNoteLabel");
+  noModemNote_->setWordWrap(true);
+  noModemNote_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro);
   layout->addSpacing(12);
   layout->addWidget(picker_);
+  layout->addSpacing(12);
+  layout->addWidget(noModemNote_);
   layout->addStretch();
+  connect(picker_, &ModemPicker::ChoiceChanged, this,
+          [this] { noModemNote_->setVisible(picker_->NothingToTest()); });
 }
 
 void AddModemWizardPage::initializePage() {

@@ -56,15 +56,24 @@ class ModemPicker : public QWidget {
   void Refresh();
   std::string Name() const;  // the chosen name, blanks cut; the first entry when none
   std::string Pin() const;
+  // Nothing listed and nothing typed: Next and "Test and Select Modem" have no modem to test.
+  bool NothingToTest() const;
+
+ signals:
+  // The chosen or typed modem changed (or the list was filled again).
+  void ChoiceChanged();
+
+ public:
+  // The dialog's "Test and Select Modem" and "Cancel"; none in the wizard.
   QPushButton* TestButton() const { return test_; }
   QPushButton* CancelButton() const { return cancel_; }
 
  private:
   QComboBox* list_;
   QLineEdit* pin_;
-  QPushButton* test_;
+  QPushButton* test_ = nullptr;    // the dialog's only
   QPushButton* notListed_;
-  QPushButton* cancel_;
+  QPushButton* cancel_ = nullptr;  // the dialog's only
 };
 
 // "My Modem is Not Listed".
@@ -105,6 +114,7 @@ class AddModemWizardPage : public QWizardPage {
 
  private:
   ModemPicker* picker_;
+  QLabel* noModemNote_;  // why Next does nothing, while no modem is listed
   QString transcript_;
   bool filtering_ = false;
 };

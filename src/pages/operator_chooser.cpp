@@ -43,14 +43,17 @@ OperatorChooser::OperatorChooser(const pages::OperatorPresets& presets, QWidget*
   });
   for (const pages::OperatorCountry* c : countries)
     country_->addItem(Text(c->name.empty() ? c->code : c->name), Text(c->code));
-  search_ = Named(new QLineEdit(this), "operatorSearchEdit");
+  SpokenCombo(country_, "Country");
+  search_ = Spoken(Named(new QLineEdit(this), "operatorSearchEdit"), "Search operators");
   search_->setPlaceholderText("Search operators");
   search_->setClearButtonEnabled(true);
-  operators_ = Named(new QListWidget(this), "operatorList");
-  apns_ = Named(new QListWidget(this), "accessPointList");
+  operators_ = Spoken(Named(new QListWidget(this), "operatorList"), "Operators");
+  apns_ = Spoken(Named(new QListWidget(this), "accessPointList"), "Access points");
   details_ = Named(new QLabel(this), "accessPointDetailsText");
   details_->setWordWrap(true);
   details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  details_->setFocusPolicy(Qt::NoFocus);  // read with the access point, not a stop of its own
+  details_->setAccessibleDescription("Settings of the chosen access point");
   auto* buttons =
       Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
   ok_ = buttons->button(QDialogButtonBox::Ok);

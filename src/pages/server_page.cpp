@@ -15,6 +15,7 @@
 #include "interaction/named_widgets.h"
 #include "interaction/port_validator.h"
 #include "pages/server_settings.h"
+#include "service/admin.h"
 #include "service/services.h"
 
 namespace vyk::ui {
@@ -23,6 +24,11 @@ namespace {
 
 // The longest text a port edit takes.
 constexpr int kPortLength = 499;
+
+// The service button's text with its mnemonic (the same letter in each of its texts).
+QString ServiceButtonText(const std::string& text) {
+  return QString::fromStdString(text).replace("Service", "Ser&vice");
+}
 
 QLineEdit* PortEdit(QWidget* parent, const char* name) {
   auto* e = Named(new QLineEdit(parent), name);
@@ -36,20 +42,32 @@ QLineEdit* PortEdit(QWidget* parent, const char* name) {
 
 ServerPage::ServerPage(QWidget* parent) : SheetPage("serverPage", parent) {
   webPort_ = PortEdit(this, "webPortEdit");
-  QLabel* webLabel = Label(this, "Web Interface Port Number:", "webPortLabel");
+  Spoken(webPort_, "Web interface port number")
+      ->setToolTip("The TCP port of the gateway's web interface (1-65535; 8800 when empty)");
+  QLabel* webLabel = Label(this, "&Web Interface Port Number:", "webPortLabel");
   webLabel->setBuddy(webPort_);
 
   smpp_ = Named(new QCheckBox("Enable", this), "enableSmppCheck");
-  smppLabel_ = Label(this, "Port Number:", "smppPortLabel");
+  Spoken(smpp_, "Enable SMPP server")->setToolTip("The gateway service accepts SMPP clients on the port beside it");
+  smppLabel_ = Label(this, "&Port Number:", "smppPortLabel");
   smppPort_ = PortEdit(this, "smppPortEdit");
+  Spoken(smppPort_, "SMPP port number")->setToolTip("The TCP port on which the gateway accepts SMPP clients (1-65535)");
   smppLabel_->setBuddy(smppPort_);
   mm7_ = Named(new QCheckBox("Enable", this), "enableMm7Check");
-  mm7Label_ = Label(this, "Port Number:", "mm7PortLabel");
+  Spoken(mm7_, "Enable MM7/EAIF receiver")
+      ->setToolTip("The MMSC service accepts MM7/EAIF submissions on the port beside it");
+  mm7Label_ = Label(this, "Po&rt Number:", "mm7PortLabel");
   mm7Port_ = PortEdit(this, "mm7PortEdit");
+  Spoken(mm7Port_, "MM7/EAIF port number")
+      ->setToolTip("The TCP port on which the MMSC service accepts MM7/EAIF submissions (1-65535)");
   mm7Label_->setBuddy(mm7Port_);
 
   status_ = Label(this, "Not Active", "serverStatusText");
-  button_ = PageButton(this, "Install Service", "serviceButton");
+  StatusText(status_, "Server status");
+  button_ = PageButton(this, ServiceButtonText("Install Service"), "serviceButton");
+  wizardNote_ = Label(this, "", "wizardServerNoteLabel");
+  wizardNote_->setWordWrap(true);
+  wizardNote_->hide();
 
   auto* web = new QHBoxLayout();
   web->addWidget(webLabel);
@@ -57,18 +75,24 @@ ServerPage::ServerPage(QWidget* parent) : SheetPage("serverPage", parent) {
   web->addStretch();
 
   auto* optional = new QGridLayout();
-  optional->addWidget(Label(this, "SMPP:", "smppLabel"), 0, 0);
+  QLabel* smppCaption = Label(this, "&SMPP:", "smppLabel");
+  smppCaption->setBuddy(smpp_);
+  optional->addWidget(smppCaption, 0, 0);
   optional->addWidget(smpp_, 0, 1);
   optional->addWidget(smppLabel_, 0, 2);
   optional->addWidget(smppPort_, 0, 3);
-  optional->addWidget(Label(this, "MM7/EAIF:", "mm7Label"), 1, 0);
+  QLabel* mm7Caption = Label(this, "&MM7/EAIF:", "mm7Label");
+  mm7Caption->setBuddy(mm7_);
+  optional->addWidget(mm7Caption, 1, 0);
   optional->addWidget(mm7_, 1, 1);
   optional->addWidget(mm7Label_, 1, 2);
   optional->addWidget(mm7Port_, 1, 3);
   optional->setColumnStretch(4, 1);
 
   auto* state = new QHBoxLayout();
-  state->addWidget(Label(this, "Server Status:", "serverStatusLabel"));
+  QLabel* statusCaption = Label(this, "Server Status:", "serverStatusLabel");
+  statusCaption->setBuddy(status_);
+  state->addWidget(statusCaption);
   state->addWidget(status_);
   state->addStretch();
   state->addWidget(button_);
@@ -80,6 +104,8 @@ ServerPage::ServerPage(QWidget* parent) : SheetPage("serverPage", parent) {
   layout->addLayout(optional);
   layout->addSpacing(12);
   layout->addLayout(state);
+  layout->addSpacing(12);
+  layout->addWidget(wizardNote_);
   layout->addStretch();
   setTabOrder(webPort_, smpp_);
   setTabOrder(smpp_, smppPort_);
@@ -127,13 +153,21 @@ void ServerPage::Tick() {
   service::ServiceStates states = service::QueryServiceStates();
   pages::ServerStateTexts texts = pages::ServerStateFor(states);
   SetTextIfChanged(status_, texts.status);
-  if (button_->text().compare(texts.button, Qt::CaseInsensitive) != 0) button_->setText(texts.button);
+  QString button = ServiceButtonText(texts.button);
+  if (button_->text().compare(button, Qt::CaseInsensitive) != 0) button_->setText(button);
   if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
     RunLong([] { service::RestartServices(0); });
 }
 
 void ServerPage::SetActive() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
+  if (InWizard()) {
+    wizardNote_->setText(service::IsAdministrator()
+                             ? "Next saves these settings, then installs and starts the gateway services."
+                             : "Next saves these settings, then installs and starts the gateway services; "
+                               "the system first asks for the administrator's password.");
+    wizardNote_->show();
+  }
 }
 
 bool ServerPage::Apply() {

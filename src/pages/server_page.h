@@ -38,6 +38,7 @@ class ServerPage : public SheetPage {
   QLineEdit* mm7Port_;
   QLabel* status_;
   QPushButton* button_;
+  QLabel* wizardNote_;  // what Next does, shown in the wizard only
   QTimer* timer_;
 };
 

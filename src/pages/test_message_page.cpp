@@ -33,17 +33,22 @@ void Show(QLabel* label, const std::string& text) {
 }  // namespace
 
 TestMessagePage::TestMessagePage(QWidget* parent) : SheetPage("testMessagePage", parent) {
-  QLabel* phoneLabel = Label(this, "Phone Number:", "phoneLabel");
-  phone_ = Named(new QLineEdit(this), "phoneEdit");
+  QLabel* phoneLabel = Label(this, "&Phone Number:", "phoneLabel");
+  phone_ = Spoken(Named(new QLineEdit(this), "phoneEdit"), "Phone number");
+  phone_->setToolTip("The mobile number the test messages go to");
   phoneLabel->setBuddy(phone_);
-  sendSms_ = PageButton(this, "Send Test SMS", "sendSmsButton");
-  sendMms_ = PageButton(this, "Send Test MMS", "sendMmsButton");
-  cancel_ = PageButton(this, "Cancel", "cancelTestsButton");
-  web_ = PageButton(this, "Test Using Web Interface", "webInterfaceButton");
+  sendSms_ = PageButton(this, "Send Test &SMS", "sendSmsButton");
+  sendMms_ = PageButton(this, "Send Test &MMS", "sendMmsButton");
+  cancel_ = Spoken(PageButton(this, "&Cancel", "cancelTestsButton"), "Cancel test messages");
+  web_ = PageButton(this, "Test Using &Web Interface", "webInterfaceButton");
   smsStatus_ = StatusLabel(this, "smsStatusText");
   smsDetail_ = StatusLabel(this, "smsDetailText");
   mmsStatus_ = StatusLabel(this, "mmsStatusText");
   mmsDetail_ = StatusLabel(this, "mmsDetailText");
+  StatusText(smsStatus_, "Test SMS status");
+  StatusText(smsDetail_, "Test SMS details");
+  StatusText(mmsStatus_, "Test MMS status");
+  StatusText(mmsDetail_, "Test MMS details");
 
   // Cancel keeps its place while hidden, so the page does not jump as tests come and go.
   QSizePolicy keep = cancel_->sizePolicy();

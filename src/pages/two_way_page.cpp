@@ -56,19 +56,28 @@ void CommandTableModel::Reset() {
 void TwoWayPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move(opener); }
 
 TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
-  receiveSms_ = Named(new QCheckBox("Process received SMS Messages", this), "processSmsCheck");
-  viewSms_ = PageButton(this, "View", "viewSmsInButton");
-  routeLocal_ = Named(new QRadioButton("Route SMS to local user", this), "routeLocalRadio");
+  receiveSms_ = Named(new QCheckBox("&Process received SMS Messages", this), "processSmsCheck");
+  receiveSms_->setToolTip("The gateway service handles the SMS the modem receives: passes each one to a local "
+                          "user or to the command processor");
+  viewSms_ = Spoken(PageButton(this, "&View", "viewSmsInButton"), "View received SMS messages");
+  routeLocal_ = Named(new QRadioButton("Route SMS to &local user", this), "routeLocalRadio");
+  routeLocal_->setToolTip("Every received SMS goes to the chosen user's SMPP connection");
   userList_ = Named(new QComboBox(this), "localUserCombo");
+  SpokenCombo(userList_, "Local user");
+  userList_->setToolTip("The user that receives every SMS; only users with SMPP login are listed");
   userList_->setMinimumContentsLength(20);
-  useCommands_ = Named(new QRadioButton("Use 2-way command processor", this), "useCommandsRadio");
+  useCommands_ = Named(new QRadioButton("&Use 2-way command processor", this), "useCommandsRadio");
+  useCommands_->setToolTip("The first word of a received SMS chooses a command of the table below, which runs "
+                           "with the message; its response text can go back to the sender");
   auto* smsGroup = new QButtonGroup(this);
   smsGroup->addButton(routeLocal_);
   smsGroup->addButton(useCommands_);
 
-  tableLabel_ = Label(this, "Received SMS Command Table", "commandTableLabel");
+  tableLabel_ = Label(this, "Received SMS &Command Table", "commandTableLabel");
   model_ = new CommandTableModel(table_, this);
-  commands_ = Named(new QTableView(this), "commandTable");
+  commands_ = Spoken(Named(new QTableView(this), "commandTable"), "Received SMS command table",
+                     "Prefix, command and whether it returns response text, one command a row");
+  tableLabel_->setBuddy(commands_);
   commands_->setModel(model_);
   commands_->horizontalHeader()->hide();
   commands_->verticalHeader()->hide();
@@ -87,19 +96,25 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
     commands_->setColumnWidth(1, second);
     commands_->setColumnWidth(2, std::max(unit * 6, 1500 - first - second));
   }
-  add_ = PageButton(this, "&Add", "addCommandButton");
-  edit_ = PageButton(this, "&Edit", "editCommandButton");
-  remove_ = PageButton(this, "&Remove", "removeCommandButton");
-  charsetLabel_ = Label(this, "Command Character Set:", "charsetLabel");
+  add_ = Spoken(PageButton(this, "&Add", "addCommandButton"), "Add command");
+  edit_ = Spoken(PageButton(this, "&Edit", "editCommandButton"), "Edit command");
+  remove_ = Spoken(PageButton(this, "&Remove", "removeCommandButton"), "Remove command");
+  charsetLabel_ = Label(this, "Command Character &Set:", "charsetLabel");
   charset_ = Named(new QComboBox(this), "charsetCombo");
+  SpokenCombo(charset_, "Command character set");
+  charset_->setToolTip("The character set in which the commands receive the message text");
   charsetLabel_->setBuddy(charset_);
   for (const std::string& name : pages::CharacterSets()) charset_->addItem(QString::fromStdString(name));
 
-  receiveMms_ = Named(new QCheckBox("Process received MMS Messages", this), "processMmsCheck");
-  mmsIn_ = Named(new QRadioButton("Receive to MMS-IN Directory", this), "mmsInRadio");
-  viewMms_ = PageButton(this, "View", "viewMmsInButton");
-  mm7_ = Named(new QRadioButton("Route via MM7 or PHP Upload", this), "mm7RouteRadio");
-  configure_ = PageButton(this, "Configure", "configureMm7Button");
+  receiveMms_ = Named(new QCheckBox("Process received &MMS Messages", this), "processMmsCheck");
+  receiveMms_->setToolTip("The gateway service handles the MMS the modem receives (Receive MMS Messages on the "
+                          "Modem page)");
+  mmsIn_ = Named(new QRadioButton("Receive to MMS-&IN Directory", this), "mmsInRadio");
+  mmsIn_->setToolTip("Received MMS stay in the MMS-IN directory, where View lists them");
+  viewMms_ = Spoken(PageButton(this, "Vie&w", "viewMmsInButton"), "View received MMS messages");
+  mm7_ = Named(new QRadioButton("R&oute via MM7 or PHP Upload", this), "mm7RouteRadio");
+  mm7_->setToolTip("Received MMS are passed on to a server over MM7 or a PHP upload, set up with Configure");
+  configure_ = Spoken(PageButton(this, "Con&figure", "configureMm7Button"), "Configure MM7 or PHP upload");
   auto* mmsGroup = new QButtonGroup(this);
   mmsGroup->addButton(mmsIn_);
   mmsGroup->addButton(mm7_);

@@ -33,20 +33,24 @@ UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* 
   password_ = Edit(this, "passwordEdit", pages::kPasswordLimit);
   password_->setEchoMode(QLineEdit::Password);
   fullName_ = Edit(this, "fullNameEdit", pages::kFullNameLimit);
-  web_ = Named(new QCheckBox("Enable Web Login for this user", this), "webLoginCheck");
-  webMenuLabel_ = Label(this, "Web Menu Options:", "webMenuLabel");
+  web_ = Named(new QCheckBox("Enable &Web Login for this user", this), "webLoginCheck");
+  webMenuLabel_ = Label(this, "Web &Menu Options:", "webMenuLabel");
   webMenu_ = Named(new QComboBox(this), "webMenuCombo");
-  smpp_ = Named(new QCheckBox("Enable SMPP Login for this user", this), "smppLoginCheck");
-  route_ = Named(new QCheckBox("Route received messages to user via SMPP", this), "smppRouteCheck");
-  addressesLabel_ = Label(this, "Recipient address(es) to route to this user:", "addressesLabel");
+  SpokenCombo(webMenu_, "Web menu options");
+  smpp_ = Named(new QCheckBox("Enable &SMPP Login for this user", this), "smppLoginCheck");
+  route_ = Named(new QCheckBox("&Route received messages to user via SMPP", this), "smppRouteCheck");
+  addressesLabel_ = Label(this, "Recipient &address(es) to route to this user:", "addressesLabel");
   addresses_ = Edit(this, "addressesEdit", 0);
-  mm7_ = Named(new QCheckBox("Enable MM7/EAIF Login for this user", this), "mm7LoginCheck");
+  addressesLabel_->setBuddy(addresses_);
+  Spoken(addresses_, "Recipient addresses routed to this user",
+         "Received messages to these addresses go to this user over SMPP");
+  mm7_ = Named(new QCheckBox("&Enable MM7/EAIF Login for this user", this), "mm7LoginCheck");
   allowed_ = Edit(this, "allowedAddressesEdit", pages::kAllowedAddressesLimit);
 
   auto* form = new QFormLayout();
-  form->addRow("User Name:", name_);
-  form->addRow("Password:", password_);
-  form->addRow("Full Name:", fullName_);
+  form->addRow("&User Name:", name_);
+  form->addRow("&Password:", password_);
+  form->addRow("&Full Name:", fullName_);
   form->addRow(web_);
   webMenuLabel_->setBuddy(webMenu_);
   form->addRow(webMenuLabel_, webMenu_);
@@ -55,7 +59,7 @@ UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* 
   form->addRow(addressesLabel_);
   form->addRow(addresses_);
   form->addRow(mm7_);
-  form->addRow("Restrict to IP Address(es):", allowed_);
+  form->addRow("Restrict to &IP Address(es):", allowed_);
   NameFormLabels(form, {{name_, "userNameLabel"},
                         {password_, "passwordLabel"},
                         {fullName_, "fullNameLabel"},

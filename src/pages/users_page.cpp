@@ -57,9 +57,9 @@ void UserTableModel::RemoveListRow(int row) {
 }
 
 UsersPage::UsersPage(QWidget* parent) : SheetPage("usersPage", parent) {
-  webAuth_ = Named(new QCheckBox("Require user login for web interface", this), "webAuthCheck");
+  webAuth_ = Named(new QCheckBox("&Require user login for web interface", this), "webAuthCheck");
   model_ = new UserTableModel(file_, this);
-  list_ = Named(new QTableView(this), "userTable");
+  list_ = Spoken(Named(new QTableView(this), "userTable"), "User accounts", "User name and full name of each account");
   list_->setModel(model_);
   list_->horizontalHeader()->hide();
   list_->verticalHeader()->hide();
@@ -72,9 +72,9 @@ UsersPage::UsersPage(QWidget* parent) : SheetPage("usersPage", parent) {
   list_->setFrameShadow(QFrame::Sunken);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->installEventFilter(this);
-  edit_ = PageButton(this, "Edit", "editUserButton");
-  add_ = PageButton(this, "Add", "addUserButton");
-  delete_ = PageButton(this, "Delete", "deleteUserButton");
+  edit_ = Spoken(PageButton(this, "&Edit", "editUserButton"), "Edit user");
+  add_ = Spoken(PageButton(this, "A&dd", "addUserButton"), "Add user");
+  delete_ = Spoken(PageButton(this, "De&lete", "deleteUserButton"), "Delete users");
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();

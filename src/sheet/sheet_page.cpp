@@ -29,6 +29,10 @@ bool SetTextIfChanged(QLabel* label, const QString& text) {
   return true;
 }
 
+namespace {
+constexpr const char* kWhat = "statusWhat";
+}
+
 void SetAlert(QLabel* label, bool alert) {
   QPalette p = label->palette();
   QColor want = alert ? QColor(255, 0, 0) : QPalette().color(QPalette::WindowText);
@@ -36,6 +40,13 @@ void SetAlert(QLabel* label, bool alert) {
   p.setColor(QPalette::WindowText, want);
   label->setPalette(p);
   label->setProperty("alert", alert);
+  QString what = label->property(kWhat).toString();
+  if (!what.isEmpty()) label->setAccessibleDescription(alert ? what + " (alert)" : what);
+}
+
+void StatusText(QLabel* label, const QString& what) {
+  label->setProperty(kWhat, what);
+  label->setAccessibleDescription(label->property("alert").toBool() ? what + " (alert)" : what);
 }
 
 }  // namespace vyk::ui

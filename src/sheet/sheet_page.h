@@ -69,7 +69,12 @@ class SheetPage : public QWidget {
 // it wrote. Timers use it so unchanged texts do not flicker.
 bool SetTextIfChanged(QLabel* label, const QString& text);
 
-// A label's text in pure red while `alert` holds, in the default colour otherwise.
+// A label's text in pure red while `alert` holds, in the default colour otherwise. The alert
+// is said in words too: a status text (StatusText) adds "(alert)" to its description.
 void SetAlert(QLabel* label, bool alert);
+
+// Marks a label as a status text that changes: a screen reader reads the text itself as its
+// name and `what` it shows as its description.
+void StatusText(QLabel* label, const QString& what);
 
 }  // namespace vyk::ui

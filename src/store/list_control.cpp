@@ -29,6 +29,10 @@ void MemoryListControl::SelectRow(int row) {
   focusedRow = row;
 }
 
+void MemoryListControl::DeselectRow(int row) {
+  if (row >= 0 && row < RowCount()) selected_[static_cast<std::size_t>(row)] = false;
+}
+
 void MemoryListControl::AddToSelection(int row) { SelectRow(row); }
 
 bool MemoryListControl::IsSelected(int row) const {

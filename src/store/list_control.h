@@ -21,6 +21,8 @@ class ListControl {
   virtual void ClearSelection() = 0;
   // Selects a row and gives it the focus (other rows keep their state).
   virtual void SelectRow(int row) = 0;
+  // Takes a row out of the selection (other rows keep their state).
+  virtual void DeselectRow(int row) = 0;
   // Scrolls a row into view; a row out of range is ignored.
   virtual void EnsureVisible(int row) = 0;
   // Repaints rows first..last (inclusive; rows out of range are ignored).
@@ -43,6 +45,7 @@ class MemoryListControl final : public ListControl {
   int FirstSelected() const override;
   void ClearSelection() override;
   void SelectRow(int row) override;
+  void DeselectRow(int row) override;
   void EnsureVisible(int row) override;
   void RedrawRows(int first, int last) override;
   void DeleteRow(int row) override;

@@ -4,9 +4,7 @@
 
 namespace vyk::store {
 
-namespace {
-
-std::string Escaped(const std::string& text) {
+std::string EscapedCell(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -20,8 +18,6 @@ std::string Escaped(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 int PrintStoreList(const std::string& kindName, std::FILE* out) {
   ListKind kind;
@@ -39,7 +35,7 @@ int PrintStoreList(const std::string& kindName, std::FILE* out) {
     std::string line;
     for (int column = 0; column < columns; ++column) {
       if (column) line += '\t';
-      line += Escaped(CellText(kind, row, column));
+      line += EscapedCell(CellText(kind, row, column));
     }
     std::fprintf(out, "%s\n", line.c_str());
   }

@@ -13,4 +13,8 @@ namespace vyk::store {
 // (2 for an unknown kind).
 int PrintStoreList(const std::string& kindName, std::FILE* out);
 
+// A cell's text on one line: tabs, line breaks and backslashes written as "\t", "\n", "\r"
+// and "\\" (the listing above, and what a list window copies).
+std::string EscapedCell(const std::string& text);
+
 }  // namespace vyk::store

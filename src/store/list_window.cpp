@@ -1,9 +1,14 @@
 #include "store/list_window.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -37,7 +42,6 @@ ListState& State(ListKind kind) {
 
 std::atomic<long long> g_boundMs{120000};
 std::atomic<long long> g_retryPauseMs{5000};
-std::atomic<long long> g_pauseAfterStartMs{2000};
 std::atomic<int> g_retryThreads{0};
 
 int ColumnCount(ListKind kind) { return static_cast<int>(Parameters(kind).columns.size()); }
@@ -86,18 +90,37 @@ void RetryDelete(std::string path) {
   --g_retryThreads;
 }
 
-// Deletes one file; when it is still there, a thread of its own keeps trying.
-void DeleteWithRetry(const std::string& path) {
-  config::RemoveFile(path);
-  if (!config::FileExists(path)) return;
-  ++g_retryThreads;
-  try {
-    std::thread(RetryDelete, path).detach();
-  } catch (const std::exception&) {
-    --g_retryThreads;
-    return;
+// True when a file carries the immutable or append-only attribute, which keeps it from being
+// deleted until the attribute is cleared (the file is opened without following a link and
+// without blocking, and only its attributes are read).
+bool Immutable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool held = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  ::close(fd);
+  return held;
+}
+
+enum class Deletion { Deleted, Retrying, Failed };
+
+// Deletes one file. What may pass (the file busy, or immutable) is left to a thread of its
+// own that keeps trying; what cannot (no right to delete, a read-only file system) is added
+// to `failures` at once.
+Deletion DeleteWithRetry(const std::string& path, std::vector<DeleteFailure>& failures) {
+  if (config::RemoveFile(path)) return Deletion::Deleted;
+  int error = errno;
+  if (error == EBUSY || (error == EPERM && Immutable(path))) {
+    ++g_retryThreads;
+    try {
+      std::thread(RetryDelete, path).detach();
+      return Deletion::Retrying;
+    } catch (const std::exception&) {
+      --g_retryThreads;
+    }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(g_pauseAfterStartMs.load()));
+  failures.push_back({path, std::strerror(error)});
+  return Deletion::Failed;
 }
 
 // The content directory of a received MMS: the header path without its extension, only
@@ -110,22 +133,28 @@ std::optional<std::string> ContentDirectory(const std::string& headerPath) {
   return headerPath.substr(0, dot);
 }
 
-void DeleteMessageFiles(ListKind kind, const std::string& full) {
+// Deletes the files of one message; true when its row is to go (its message file is gone or
+// being retried), false when the message file stays for good.
+bool DeleteMessageFiles(ListKind kind, const std::string& full, std::vector<DeleteFailure>& failures) {
   switch (kind) {
     case ListKind::OutboundSms:
     case ListKind::ReceivedSms:
-      DeleteWithRetry(full);
-      break;
-    case ListKind::OutboundMms:
-      DeleteWithRetry(full);
-      DeleteWithRetry(ControlFilePath(full));
-      break;
+      return DeleteWithRetry(full, failures) != Deletion::Failed;
+    case ListKind::OutboundMms: {
+      bool goes = DeleteWithRetry(full, failures) != Deletion::Failed;
+      DeleteWithRetry(ControlFilePath(full), failures);
+      return goes;
+    }
     case ListKind::ReceivedMms:
-      config::RemoveFile(full);
-      if (!config::FileExists(full))
-        if (auto dir = ContentDirectory(full)) config::RemoveTree(*dir);
-      break;
+      // No retry here: a header that stays is reported, and its content stays with it.
+      if (!config::RemoveFile(full)) {
+        failures.push_back({full, std::strerror(errno)});
+        return false;
+      }
+      if (auto dir = ContentDirectory(full)) config::RemoveTree(*dir);
+      return true;
   }
+  return true;
 }
 
 }  // namespace
@@ -282,14 +311,41 @@ void DeleteSelected(ListKind kind, ListControl& c) {
   if (Ask(question, Buttons::YesNo) != Answer::Yes) return;
 
   std::string base = Parameters(kind).baseDirectory();
+  std::vector<DeleteFailure> failures;
   for (;;) {
     int row = c.FirstSelected();
     if (row < 0 || static_cast<std::size_t>(row) >= s.list.Count()) break;
     auto it = s.list.entries.begin() + row;
-    DeleteMessageFiles(kind, base + std::string(it->RelativePath()));
-    s.list.entries.erase(it);
-    c.DeleteRow(row);
+    if (DeleteMessageFiles(kind, base + std::string(it->RelativePath()), failures)) {
+      s.list.entries.erase(it);
+      c.DeleteRow(row);
+    } else {
+      c.DeselectRow(row);  // stays listed, out of the loop's way
+    }
   }
+  if (!failures.empty()) ShowOwned(DeleteFailuresText(failures), Icon::Error);
+}
+
+std::string DeleteFailuresText(const std::vector<DeleteFailure>& failures) {
+  std::string text = failures.size() == 1 ? "This file could not be deleted:" : "These files could not be deleted:";
+  text += "\r\n";
+  for (std::size_t i = 0; i < failures.size() && i < kListedFailures; ++i)
+    text += "\r\n" + failures[i].path + ": " + failures[i].reason;
+  if (failures.size() > kListedFailures) {
+    char more[64];
+    std::snprintf(more, sizeof more, "\r\n... and %zu more", failures.size() - kListedFailures);
+    text += more;
+  }
+  return text;
+}
+
+std::string WholeCellText(ListKind kind, int row, int column) {
+  ListState& s = State(kind);
+  std::lock_guard lock(s.lock);
+  if (row < 0 || static_cast<std::size_t>(row) >= s.list.Count() || column < 0 ||
+      column >= ColumnCount(kind))
+    return {};
+  return std::string(s.list.entries[static_cast<std::size_t>(row)].Field(static_cast<std::size_t>(column) + 1));
 }
 
 std::string CellText(ListKind kind, int row, int column) {
@@ -334,7 +390,6 @@ std::recursive_mutex& ListLock(ListKind kind) { return State(kind).lock; }
 void SetDeleteRetryTiming(const DeleteRetryTiming& timing) {
   g_boundMs = timing.bound.count();
   g_retryPauseMs = timing.retryPause.count();
-  g_pauseAfterStartMs = timing.pauseAfterStart.count();
 }
 
 int RunningRetryThreads() { return g_retryThreads.load(); }

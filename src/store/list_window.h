@@ -53,10 +53,24 @@ void RefreshList(ListKind kind, ListControl& control);
 void SortList(ListKind kind, ListControl& control, int column);
 // Opens the first selected message (viewer, or the MMS details for a received MMS).
 void OpenSelected(ListKind kind, ListControl& control);
-// Asks, then deletes the selected messages; files that resist are retried in background.
+// Asks, then deletes the selected messages. A file that may still go (busy, or immutable
+// until whoever set the flag clears it) is retried in the background and its row goes; a
+// file that cannot be deleted (no right to, a read-only file system) keeps its row, leaves
+// the selection, and is reported at once in one box with the others, each with its reason.
 void DeleteSelected(ListKind kind, ListControl& control);
 // The text of a cell: string column + 1 of the row's entry, or empty beyond the list.
 std::string CellText(ListKind kind, int row, int column);
+// The same, whole (not cut): for a cell's tooltip, the filter and copying.
+std::string WholeCellText(ListKind kind, int row, int column);
+
+// A file a delete left behind for good, and why (the system's words).
+struct DeleteFailure {
+  std::string path;
+  std::string reason;
+};
+// The text of the box that reports them: one line per file, at most kListedFailures of them.
+inline constexpr std::size_t kListedFailures = 10;
+std::string DeleteFailuresText(const std::vector<DeleteFailure>& failures);
 // The label text from the kind's Total.
 std::string LabelText(ListKind kind);
 
@@ -67,11 +81,10 @@ std::size_t ListCount(ListKind kind);
 unsigned ListTotal(ListKind kind);
 std::recursive_mutex& ListLock(ListKind kind);
 
-// Bounds and pauses of the deletion retries.
+// Bound and pause of the deletion retries. The delete loop itself never waits for them.
 struct DeleteRetryTiming {
-  std::chrono::milliseconds bound{120000};          // a retry thread gives up after this
-  std::chrono::milliseconds retryPause{5000};       // between two attempts of a thread
-  std::chrono::milliseconds pauseAfterStart{2000};  // the delete loop after starting one
+  std::chrono::milliseconds bound{120000};     // a retry thread gives up after this
+  std::chrono::milliseconds retryPause{5000};  // between two attempts of a thread
 };
 void SetDeleteRetryTiming(const DeleteRetryTiming& timing);
 // Retry threads still running.

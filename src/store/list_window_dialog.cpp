@@ -1,13 +1,23 @@
 #include "store/list_window_dialog.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -15,26 +25,40 @@
 
 #include "interaction/long_operation.h"
 #include "interaction/named_widgets.h"
+#include "interaction/window_settings.h"
 #include "store/dialog_units.h"
+#include "store/display_text.h"
+#include "store/list_filter_model.h"
 #include "store/list_model.h"
+#include "store/list_print.h"
 #include "store/table_list_control.h"
 
 namespace vyk::ui {
 
 namespace {
 
-// The message list: Enter opens, Delete deletes; type-ahead search finds nothing, as the
-// rows are virtual and a search would read every one of them.
+// The message list: Enter opens, Delete deletes, Ctrl+C copies; type-ahead search finds
+// nothing, as the rows are virtual and a search would read every one of them (the filter
+// field above the list finds messages). A cell shown cut gets its whole text as a tooltip.
 class MessageTable final : public QTableView {
  public:
   using QTableView::QTableView;
   std::function<void()> onOpen;
   std::function<void()> onDelete;
+  std::function<void()> onCopy;
+  std::function<QString(const QModelIndex&)> toolTip;
+  QSize templateSize;  // the first size, from the dialog template
 
   void keyboardSearch(const QString&) override {}
+  QSize sizeHint() const override { return templateSize.isValid() ? templateSize : QTableView::sizeHint(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy)) {
+      if (onCopy) onCopy();
+      event->accept();
+      return;
+    }
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -49,25 +73,57 @@ class MessageTable final : public QTableView {
         QTableView::keyPressEvent(event);
     }
   }
+
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && toolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      QModelIndex index = indexAt(help->pos());
+      QString text = index.isValid() ? toolTip(index) : QString();
+      if (text.isEmpty()) {
+        QToolTip::hideText();
+      } else {
+        // Rich text, so that a long message wraps instead of running off the screen.
+        QString shown = "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
+        QToolTip::showText(help->globalPos(), shown, viewport(), visualRect(index));
+      }
+      return true;
+    }
+    return QTableView::viewportEvent(event);
+  }
 };
+
+// Settings of a kind: the window's size and the widths of its columns.
+QString SizeKey(store::ListKind kind) { return QString(store::KindName(kind)) + "/size"; }
+QString WidthsKey(store::ListKind kind) { return QString(store::KindName(kind)) + "/columnWidths"; }
 
 }  // namespace
 
 ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       kind_(kind) {
   const store::ListParameters& p = store::Parameters(kind);
   setObjectName("messageListDialog");
   setWindowTitle(QString::fromUtf8(p.title));
+  setSizeGripEnabled(true);
+  if (auto* grip = findChild<QSizeGrip*>()) grip->setObjectName("sizeGrip");
 
   label_ = Named(new QLabel(this), "countLabel");
+  filterEdit_ = Named(new QLineEdit(this), "filterEdit");
+  filterEdit_->setClearButtonEnabled(true);
+  Spoken(filterEdit_, "Filter messages", "Shows only the messages with this text in one of their columns");
+  filterEdit_->setToolTip("Shows only the messages with this text in one of their columns");
+  QLabel* filterLabel = Label(this, "&Filter:", "filterLabel");
+  filterLabel->setBuddy(filterEdit_);
 
   auto* table = new MessageTable(this);
   view_ = table;
   view_->setObjectName("messageTable");
+  view_->setAccessibleName(QString::fromUtf8(p.title));
   model_ = new ListModel(kind, this);
-  view_->setModel(model_);
+  filter_ = new ListFilterModel(kind, this);
+  filter_->setSourceModel(model_);
+  view_->setModel(filter_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,6 +132,7 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   view_->setSortingEnabled(false);
   view_->setTabKeyNavigation(false);
   view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -86,9 +143,12 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSortIndicatorShown(true);
-  // The template's sizes, in dialog units of the window's font.
+  // The template's sizes, in dialog units of the window's font: the list's first size. It
+  // grows and shrinks with the window.
   const DialogUnits du(fontMetrics());
-  view_->setFixedSize(du.X(480), du.Y(200));
+  table->templateSize = QSize(du.X(480), du.Y(200));
+  view_->setMinimumSize(du.X(160), du.Y(60));
+  view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   QPushButton* ok = Button(this, "OK", "okButton");
   QPushButton* cancel = Button(this, "Cancel", "cancelButton");
@@ -96,6 +156,12 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  // The count label keeps its place at the top; the filter shares its row.
+  auto* top = new QHBoxLayout();
+  top->addWidget(label_, 1);
+  top->addWidget(filterLabel);
+  top->addWidget(filterEdit_);
+  filterEdit_->setMinimumWidth(du.X(100));
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   buttons->addWidget(ok);
@@ -103,21 +169,35 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   buttons->addWidget(cancel);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(label_);
-  layout->addWidget(view_);
+  layout->addLayout(top);
+  layout->addWidget(view_, 1);
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  setTabOrder(filterEdit_, view_);
   setTabOrder(view_, ok);
   setTabOrder(ok, cancel);
 
-  control_ = std::make_unique<TableListControl>(view_, model_, label_);
+  control_ = std::make_unique<TableListControl>(view_, model_, filter_, label_);
   table->onOpen = [this] { OpenMessage(); };
   table->onDelete = [this] { DeleteMessages(); };
+  table->onCopy = [this] { CopySelected(); };
+  table->toolTip = [this](const QModelIndex& index) { return CutCellToolTip(index); };
   connect(view_, &QAbstractItemView::doubleClicked, this, [this] { OpenMessage(); });
+  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    ContextMenu()->exec(view_->viewport()->mapToGlobal(at));
+  });
   connect(header, &QHeaderView::sectionClicked, this, &ListWindowDialog::HeaderClicked);
+  connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    filter_->SetFilterText(text);
+    control_->UpdateLabel();
+  });
+  // The count of shown rows follows the filter, deletions and refreshes.
+  connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { control_->UpdateLabel(); });
+  connect(filter_, &QAbstractItemModel::rowsRemoved, this, [this] { control_->UpdateLabel(); });
+  connect(filter_, &QAbstractItemModel::modelReset, this, [this] { control_->UpdateLabel(); });
 
   store::OpenListWindow(kind_, *control_);
   ShowOrder(p.initialSortState > 0 ? 4 : -4);
+  RestoreLayout();
   ApplyColumnWidths();
 
   timer_ = new QTimer(this);
@@ -143,17 +223,57 @@ void ListWindowDialog::showEvent(QShowEvent* event) {
   }
 }
 
+void ListWindowDialog::done(int result) {
+  SaveLayout();
+  QDialog::done(result);
+}
+
+void ListWindowDialog::RestoreLayout() {
+  std::unique_ptr<QSettings> settings = WindowSettings();
+  // The first time, the template's size in full (a window is otherwise first shown at most
+  // two thirds of the screen wide).
+  QSize size = settings->value(SizeKey(kind_)).toSize();
+  // A remembered size (the file is the user's to edit) stays within the screen, or within
+  // the first size where the screen is smaller than that.
+  QSize bound = sizeHint();
+  if (QScreen* shown = screen()) bound = bound.expandedTo(shown->availableGeometry().size());
+  resize((size.isValid() ? size.boundedTo(bound) : sizeHint()).expandedTo(minimumSizeHint()));
+  QStringList widths = settings->value(WidthsKey(kind_)).toStringList();
+  if (widths.size() != model_->columnCount()) return;
+  std::vector<int> remembered;
+  for (const QString& w : widths) {
+    bool ok = false;
+    int width = w.toInt(&ok);
+    if (!ok || width <= 0 || width > 100000) return;
+    remembered.push_back(width);
+  }
+  rememberedWidths_ = std::move(remembered);
+}
+
+void ListWindowDialog::SaveLayout() {
+  std::unique_ptr<QSettings> settings = WindowSettings();
+  settings->setValue(SizeKey(kind_), isMaximized() ? normalGeometry().size() : size());
+  QStringList widths;
+  for (int c = 0; c < model_->columnCount(); ++c) widths << QString::number(view_->horizontalHeader()->sectionSize(c));
+  settings->setValue(WidthsKey(kind_), widths);
+}
+
 void ListWindowDialog::ApplyColumnWidths() {
+  QHeaderView* header = view_->horizontalHeader();
+  if (!rememberedWidths_.empty()) {
+    for (int c = 0; c < model_->columnCount(); ++c) header->resizeSection(c, rememberedWidths_[static_cast<std::size_t>(c)]);
+    return;
+  }
   int client = view_->viewport()->width();
   if (!isVisible()) {
-    // Before the first show: the list's size less its frame and vertical scroll bar.
-    client = view_->width() - 2 * view_->frameWidth();
+    // Before the first show: the list's first size less its frame and vertical scroll bar.
+    QSize list = view_->sizeHint();
+    client = list.width() - 2 * view_->frameWidth();
     if (model_->rowCount() * view_->verticalHeader()->defaultSectionSize() >
-        view_->height() - view_->horizontalHeader()->sizeHint().height())
+        list.height() - header->sizeHint().height())
       client -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   }
-  for (int c = 0; c < model_->columnCount(); ++c)
-    view_->horizontalHeader()->resizeSection(c, store::ColumnWidth(kind_, c, client));
+  for (int c = 0; c < model_->columnCount(); ++c) header->resizeSection(c, store::ColumnWidth(kind_, c, client));
 }
 
 // Puts the header's sort indicator on the column the rows are in order of.
@@ -190,6 +310,56 @@ void ListWindowDialog::Refresh() {
 void ListWindowDialog::OpenMessage() { store::OpenSelected(kind_, *control_); }
 
 void ListWindowDialog::DeleteMessages() { store::DeleteSelected(kind_, *control_); }
+
+QString ListWindowDialog::SelectedRowsText() const {
+  std::vector<int> rows = control_->SelectedRows();
+  if (rows.empty()) return {};
+  const store::ListParameters& p = store::Parameters(kind_);
+  int columns = static_cast<int>(p.columns.size());
+  QStringList titles;
+  for (const char* title : p.columns) titles << QString::fromUtf8(title);
+  QStringList lines;
+  lines << titles.join('\t');
+  for (int row : rows) {
+    QStringList cells;
+    for (int c = 0; c < columns; ++c) cells << DisplayText(store::EscapedCell(store::WholeCellText(kind_, row, c)));
+    lines << cells.join('\t');
+  }
+  return lines.join('\n') + '\n';
+}
+
+void ListWindowDialog::CopySelected() {
+  QString text = SelectedRowsText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+std::unique_ptr<QMenu> ListWindowDialog::ContextMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("messageMenu");
+  // Each entry shows the list's own key for it after the tab.
+  auto key = [](QKeySequence k) { return "\t" + k.toString(QKeySequence::NativeText); };
+  QAction* open = menu->addAction("&Open" + key(Qt::Key_Return), this, [this] { OpenMessage(); });
+  open->setObjectName("openAction");
+  QAction* copy = menu->addAction("&Copy" + key(QKeySequence::Copy), this, [this] { CopySelected(); });
+  copy->setObjectName("copyAction");
+  QAction* remove = menu->addAction("&Delete" + key(QKeySequence::Delete), this, [this] { DeleteMessages(); });
+  remove->setObjectName("deleteAction");
+  bool selected = control_->SelectedCount() > 0;
+  for (QAction* a : menu->actions()) a->setEnabled(selected);
+  return menu;
+}
+
+QString ListWindowDialog::CutCellToolTip(const QModelIndex& shown) const {
+  QModelIndex index = filter_->mapToSource(shown);
+  if (!index.isValid()) return {};
+  std::string whole = store::WholeCellText(kind_, index.row(), index.column());
+  QString cell = DisplayLine(store::CellText(kind_, index.row(), index.column()));
+  // Cut: shortened for the list, on one line for the list, or wider than its column.
+  const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1);
+  bool cut = whole.size() > store::kCellTextLimit || cell != DisplayText(whole) ||
+             view_->fontMetrics().horizontalAdvance(cell) > view_->visualRect(shown).width() - margin;
+  return cut ? DisplayText(whole) : QString();
+}
 
 int RunListWindow(store::ListKind kind, QWidget* owner) {
   ListWindowDialog dialog(kind, owner);

@@ -1,22 +1,27 @@
 // The message list window, one dialog for the four kinds (outbound SMS queue, outbound MMS
-// queue, received SMS, received MMS): the count label, the message list over the list logic,
-// OK and Cancel. Header clicks sort, Enter or a double-click
-// opens the selected message, Delete deletes the selected messages, and a timer refreshes
-// the list every minute.
+// queue, received SMS, received MMS): the count label, a filter field, the message list over
+// the list logic, OK and Cancel. Header clicks sort, Enter or a double-click opens the
+// selected message, Delete deletes the selected messages, Ctrl+C copies them, the context
+// menu offers the three, and a timer refreshes the list every minute. The window can be
+// resized; its size and column widths are kept per kind for the next opening.
 #pragma once
 
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 #include "store/list_window.h"
 
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QTableView;
 class QTimer;
 
 namespace vyk::ui {
 
+class ListFilterModel;
 class ListModel;
 class TableListControl;
 
@@ -28,7 +33,9 @@ class ListWindowDialog final : public QDialog {
 
   store::ListKind Kind() const { return kind_; }
   QTableView* View() const { return view_; }
+  // The model of every row of the list logic; the view shows Filter()'s rows.
   ListModel* Model() const { return model_; }
+  ListFilterModel* Filter() const { return filter_; }
   store::ListControl& Control();
 
   // What the refresh timer does (tests call it directly rather than wait a minute).
@@ -37,11 +44,25 @@ class ListWindowDialog final : public QDialog {
   // column n; 0 for the scan order); the header's indicator shows it.
   int ShownOrder() const { return shownOrder_; }
 
+  // The selected rows as tab-separated lines, the column titles first (tabs, line breaks and
+  // backslashes inside a cell written as in the headless listing); empty without a selection.
+  QString SelectedRowsText() const;
+  // Puts SelectedRowsText on the clipboard (Ctrl+C and the context menu's "Copy").
+  void CopySelected();
+  // The context menu: "Open", "Copy" and "Delete" for the selected rows.
+  std::unique_ptr<QMenu> ContextMenu();
+  // The tooltip of a shown cell: its whole text when the column shows it cut, else empty.
+  QString CutCellToolTip(const QModelIndex& shown) const;
+
+  void done(int result) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void ApplyColumnWidths();
+  void RestoreLayout();
+  void SaveLayout();
   void ShowOrder(int sortState);
   void HeaderClicked(int column);
   void OpenMessage();
@@ -49,10 +70,13 @@ class ListWindowDialog final : public QDialog {
 
   store::ListKind kind_;
   QLabel* label_;
+  QLineEdit* filterEdit_;
   QTableView* view_;
   ListModel* model_;
+  ListFilterModel* filter_;
   QTimer* timer_;
   std::unique_ptr<TableListControl> control_;
+  std::vector<int> rememberedWidths_;  // from the last opening of this kind; empty: none
   bool widthsApplied_ = false;
   int shownOrder_ = 0;  // the order the rows are in, as a sort state
 };

@@ -43,10 +43,12 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
   header_->setPlainText(HeaderForDisplay(details_.headerText));
   header_->moveCursor(QTextCursor::Start);
   header_->setFixedSize(dx(280), dy(150));
+  Spoken(header_, "Message header");
 
   objects_ = Named(new QListWidget(this), "contentObjectList");
   objects_->setSelectionMode(QAbstractItemView::SingleSelection);
   objects_->setFixedSize(dx(200), dy(70));
+  Spoken(objects_, "Content objects", "Name and type of each part of the message");
   // Each line shows the name and type; the location behind the tab stays out of view.
   for (const store::ContentObject& object : details_.objects) {
     std::string shown = object.text.substr(0, object.text.find('\t'));
@@ -55,7 +57,7 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
   }
   if (details_.selected >= 0) objects_->setCurrentRow(details_.selected);
 
-  QPushButton* view = Button(this, "View", "viewObjectButton");
+  QPushButton* view = Spoken(Button(this, "&View", "viewObjectButton"), "View content object");
   view->setAutoDefault(false);
   QPushButton* ok = Button(this, "OK", "okButton");
   QPushButton* cancel = Button(this, "Cancel", "cancelButton");
@@ -82,10 +84,14 @@ MmsDetailsDialog::MmsDetailsDialog(const std::string& headerPath, QWidget* paren
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label(this, "Message Header:", "headerLabel"));
+  QLabel* headerLabel = Label(this, "&Message Header:", "headerLabel");
+  headerLabel->setBuddy(header_);
+  QLabel* objectsLabel = Label(this, "&Content Objects:", "contentObjectsLabel");
+  objectsLabel->setBuddy(objects_);
+  layout->addWidget(headerLabel);
   layout->addWidget(header_);
   layout->addSpacing(dy(2));
-  layout->addWidget(Label(this, "Content Objects:", "contentObjectsLabel"));
+  layout->addWidget(objectsLabel);
   layout->addLayout(objectsRow);
   layout->addSpacing(dy(4));
   layout->addLayout(buttons);

@@ -43,6 +43,24 @@ TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
   ::tzset();
 }
 
+TEST(EventLine, LevelIsTheWordAfterTheTimeStamp) {
+  struct Case {
+    const char* line;
+    EventLevel level;
+  } cases[] = {
+      {"2010-01-01 00:00:00 - Error: modem lost", EventLevel::Error},
+      {"2010-01-01 00:00:00 - Warning: Web port busy", EventLevel::Warning},
+      {"2010-01-01 00:00:00 - Info: started", EventLevel::Info},
+      {"2010-01-01 00:00:00 - Info: Error: in the message only", EventLevel::Info},
+      {"Error: without a time stamp", EventLevel::Info},
+      {"2010-01-01 00:00:00 - Error:", EventLevel::Info},  // the word without its blank
+      {"", EventLevel::Info},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LevelOfLine(c.line), c.level) << c.line;
+  EXPECT_EQ(LevelOfLine(FormatEventLine(0, 2, "x")), EventLevel::Error);
+  EXPECT_EQ(LevelOfLine(FormatEventLine(0, 4, "x")), EventLevel::Warning);
+}
+
 TEST(EventLogClear, AsksFirstAndReportsAJournalThatCannotBeOpened) {
   test::ScriptedInteraction ui;
   ScopedUi scope(ui);

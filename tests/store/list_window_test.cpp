@@ -1,5 +1,6 @@
 #include "store/list_window.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::DeleteDenied;
 using test::Undeletable;
 
 // Stands in for the window's nested event loop: while a question or the details dialog is
@@ -57,7 +59,7 @@ class ListWindowTest : public ::testing::Test {
     config::SetConfigPaths(dir / "SMSGW.INI", dir / "MMSC.INI");
     for (int k = 0; k < 4; ++k)
       SetSortState(static_cast<ListKind>(k), Parameters(static_cast<ListKind>(k)).initialSortState);
-    SetDeleteRetryTiming({2000ms, 10ms, 1ms});
+    SetDeleteRetryTiming({2000ms, 10ms});
   }
   void TearDown() override { WaitFor([] { return RunningRetryThreads() == 0; }, 10s); }
 
@@ -255,8 +257,76 @@ TEST_F(ListWindowTest, UndeletableFileIsRetriedInTheBackground) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// Received SMS in three directories: one anybody may delete in, one whose files cannot be
+// deleted (no right to), and for root an immutable file, which may still go.
+TEST_F(ListWindowTest, FilesThatCannotBeDeletedAreReportedAtOnceAndStayListed) {
+  ::chmod(dir.path().c_str(), 0711);  // the thread acting as an ordinary user gets through
+  for (const char* d : {"SMS-IN/OPEN", "SMS-IN/LOCKED"}) fs::create_directories(dir / d);
+  ::chmod((dir / "SMS-IN").c_str(), 0755);
+  ::chmod((dir / "SMS-IN/OPEN").c_str(), 0777);
+  auto sms = [&](const std::string& name) { return test::WriteFile(dir / ("SMS-IN/" + name), "[SMS-IN]\nSender=+1\n"); };
+  std::string open = sms("OPEN/a.SMS");
+  std::string lockedB = sms("LOCKED/b.SMS");
+  std::string lockedC = sms("LOCKED/c.SMS");
+  std::string held = sms("OPEN/held.SMS");
+  Undeletable immutable(held);
+  SetSortState(ListKind::ReceivedSms, 1);
+  OpenListWindow(ListKind::ReceivedSms, list);
+  RefreshList(ListKind::ReceivedSms, list);  // by ID: LOCKED/b, LOCKED/c, OPEN/a, OPEN/held
+  ASSERT_EQ(list.RowCount(), 4);
+  for (int r = 0; r < 4; ++r) list.AddToSelection(r);
+
+  ui.Script({Answer::Yes});
+  auto start = std::chrono::steady_clock::now();
+  {
+    DeleteDenied denied(dir / "SMS-IN/LOCKED");
+    ASSERT_TRUE(denied.ok());
+    DeleteSelected(ListKind::ReceivedSms, list);
+  }
+  // Nothing waits for the retries: the window is never frozen.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  ASSERT_EQ(ui.messages.size(), 2u) << ui.Texts().back();
+  EXPECT_EQ(ui.messages[1].text, DeleteFailuresText({{lockedB, "Permission denied"}, {lockedC, "Permission denied"}}));
+  EXPECT_EQ(ui.messages[1].icon, Icon::Error);
+  EXPECT_EQ(ui.messages[1].title, kProductTitle);
+  // The refused messages keep their rows, unselected; the others' rows went.
+  EXPECT_EQ(Ids(ListKind::ReceivedSms), (std::vector<std::string>{"b.SMS", "c.SMS"}));
+  EXPECT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.SelectedCount(), 0);
+  EXPECT_TRUE(fs::exists(lockedB));
+  EXPECT_TRUE(fs::exists(lockedC));
+  EXPECT_FALSE(fs::exists(open));
+  if (immutable.ok()) {
+    EXPECT_EQ(RunningRetryThreads(), 1);  // retried, not reported
+    immutable.Release();
+    EXPECT_TRUE(WaitFor([] { return RunningRetryThreads() == 0; }));
+  }
+  EXPECT_FALSE(fs::exists(held));
+}
+
+TEST_F(ListWindowTest, TheFailureBoxListsTenFilesAtMost) {
+  struct Case {
+    std::size_t failures;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {1, "This file could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system", "/q/0.REQ: Read-only file system"},
+      {10, "These files could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system",
+       "/q/9.REQ: Read-only file system"},
+      {13, "These files could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system", "... and 3 more"},
+  };
+  for (const Case& c : cases) {
+    std::vector<DeleteFailure> failures;
+    for (std::size_t i = 0; i < c.failures; ++i) failures.push_back({"/q/" + std::to_string(i) + ".REQ", "Read-only file system"});
+    std::string text = DeleteFailuresText(failures);
+    EXPECT_EQ(text.rfind(c.first, 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - std::string(c.last).size()), c.last) << text;
+    EXPECT_EQ(text.find("/q/10.REQ"), std::string::npos);
+  }
+}
+
 TEST_F(ListWindowTest, RetryGivesUpAfterItsBoundAndTheFileIsListedAgain) {
-  SetDeleteRetryTiming({150ms, 10ms, 1ms});
+  SetDeleteRetryTiming({150ms, 10ms});
   std::string path = Req("STUCK.REQ", "+1", "u");
   Undeletable held(path);
   if (!held.ok()) GTEST_SKIP() << "no way to make a file undeletable here";
@@ -321,8 +391,11 @@ TEST_F(ListWindowTest, ReceivedMmsDeleteTakesTheContentDirectoryOnlyWithTheHeade
   for (int r = 0; r < 3; ++r) list.AddToSelection(r);
   ui.Script({Answer::Yes});
   DeleteSelected(ListKind::ReceivedMms, list);
-  EXPECT_EQ(list.RowCount(), 0);
-  EXPECT_EQ(RunningRetryThreads(), 0);  // no retry thread for received MMS
+  // No retry thread for received MMS: the header that stays keeps its row and is reported.
+  EXPECT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(RunningRetryThreads(), 0);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].text, DeleteFailuresText({{held, "Operation not permitted"}}));
   EXPECT_FALSE(fs::exists(dir / "MMS-IN/M1.HDR"));
   EXPECT_FALSE(fs::exists(dir / "MMS-IN/M1"));
   EXPECT_TRUE(fs::exists(dir / "MMS-IN/M2.HDR"));

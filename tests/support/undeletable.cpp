@@ -2,11 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 namespace vyk::test {
 
@@ -26,21 +25,38 @@ bool SetImmutable(const std::string& path, bool on) {
   return done;
 }
 
-std::string Parent(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
-}
+// An ordinary user's id for the file-system checks: nobody's.
+constexpr uid_t kOrdinaryUser = 65534;
 
 }  // namespace
 
 Undeletable::Undeletable(std::string path) : path_(std::move(path)) {
   if (::geteuid() == 0) immutable_ = SetImmutable(path_, true);
-  else readOnlyDir_ = ::chmod(Parent(path_).c_str(), 0555) == 0;
 }
 
 void Undeletable::Release() {
   if (immutable_) SetImmutable(path_, false);
-  if (readOnlyDir_) ::chmod(Parent(path_).c_str(), 0755);
-  immutable_ = readOnlyDir_ = false;
+  immutable_ = false;
+}
+
+DeleteDenied::DeleteDenied(std::string directory) : directory_(std::move(directory)) {
+  struct stat st {};
+  if (::stat(directory_.c_str(), &st) != 0) return;
+  mode_ = st.st_mode & 07777;
+  if (::chmod(directory_.c_str(), 0555) != 0) return;
+  active_ = true;
+  if (::geteuid() == 0) {
+    ::setfsuid(kOrdinaryUser);
+    fsuidChanged_ = static_cast<uid_t>(::setfsuid(kOrdinaryUser)) == kOrdinaryUser;
+    if (!fsuidChanged_) Release();
+  }
+}
+
+void DeleteDenied::Release() {
+  if (fsuidChanged_) ::setfsuid(0);
+  fsuidChanged_ = false;
+  if (active_) ::chmod(directory_.c_str(), mode_);
+  active_ = false;
 }
 
 }  // namespace vyk::test

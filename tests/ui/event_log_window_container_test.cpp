@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QListWidget>
 #include <QTimer>
 
 #include "monitor/event_log_window.h"
@@ -17,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 bool Shows(EventLogWindow& w, const QString& part) {
-  for (int i = 0; i < w.List()->count(); ++i)
-    if (w.List()->item(i)->text().contains(part)) return true;
+  for (const QString& line : w.ShownLines())
+    if (line.contains(part)) return true;
   return false;
 }
 
@@ -31,7 +30,8 @@ TEST(EventLogWindowContainer, NewEntryWithinOneTickAndClearEmpties) {
   sd_journal_send("MESSAGE=%s", marker.toUtf8().constData(), "PRIORITY=4", "SYSLOG_IDENTIFIER=VykSMS", nullptr);
   // The viewer's own five-second timer brings it (journald may take a moment to store it).
   EXPECT_TRUE(test::WaitUntil([&] { return Shows(w, marker); }, 11s));
-  EXPECT_TRUE(w.List()->item(0)->text().contains("Warning: " + marker));
+  ASSERT_FALSE(w.ShownLines().isEmpty());
+  EXPECT_TRUE(w.ShownLines().front().contains("Warning: " + marker));
 
   port.Script({Answer::Yes});
   auto* clear = test::Find<QAbstractButton>(&w, "clearEventLogButton");

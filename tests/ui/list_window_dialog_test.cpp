@@ -3,6 +3,16 @@
 #include "store/list_window_dialog.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,7 +32,10 @@
 #include "app/console_windows.h"
 #include "config/paths.h"
 #include "interaction/qt_interaction.h"
+#include "interaction/window_settings.h"
 #include "monitor/status_page.h"
+#include "store/dialog_units.h"
+#include "store/list_filter_model.h"
 #include "store/list_model.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
@@ -134,15 +150,35 @@ void ClickHeader(ListWindowDialog& w, int section) {
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
 }
 
-// A click on a row as the user makes it (with Ctrl: added to the selection).
+// The IDs of the rows shown (through the filter), in the order shown.
+std::vector<std::string> ShownIds(ListWindowDialog& w) {
+  std::vector<std::string> ids;
+  QAbstractItemModel* shown = w.View()->model();
+  for (int r = 0; r < shown->rowCount(); ++r) ids.push_back(shown->index(r, 0).data().toString().toStdString());
+  return ids;
+}
+
+int ShownRowOf(ListWindowDialog& w, const std::string& id) {
+  std::vector<std::string> ids = ShownIds(w);
+  auto it = std::find(ids.begin(), ids.end(), id);
+  return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
+}
+
+// A click on a shown row as the user makes it (with Ctrl: added to the selection).
 void ClickRow(ListWindowDialog& w, int row, Qt::KeyboardModifiers modifiers = {}) {
   QTableView* v = w.View();
-  v->scrollTo(w.Model()->index(row, 0));
-  QRect cell = v->visualRect(w.Model()->index(row, 0));
-  QTest::mouseClick(v->viewport(), Qt::LeftButton, modifiers, cell.center());
+  QModelIndex index = v->model()->index(row, 0);
+  v->scrollTo(index);
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, modifiers, v->visualRect(index).center());
 }
 
 std::string Label(ListWindowDialog& w) { return Find<QLabel>(&w, "countLabel")->text().toStdString(); }
+
+// The list's size in the dialog template, in the window's font.
+QSize ListSize(ListWindowDialog& w) {
+  const DialogUnits du(w.fontMetrics());
+  return QSize(du.X(480), du.Y(200));
+}
 
 class ListWindowDialogTest : public ::testing::TestWithParam<ListKind> {
  protected:
@@ -150,7 +186,8 @@ class ListWindowDialogTest : public ::testing::TestWithParam<ListKind> {
     StoreFixture::ResetStores();
     for (int k = 0; k < 4; ++k)
       store::SetSortState(static_cast<ListKind>(k), store::Parameters(static_cast<ListKind>(k)).initialSortState);
-    store::SetDeleteRetryTiming({3000ms, 10ms, 1ms});
+    store::SetDeleteRetryTiming({3000ms, 10ms});
+    QFile::remove(WindowSettingsPath());  // every test opens the windows as a first time
   }
   void TearDown() override {
     test::WaitUntil([] { return store::RunningRetryThreads() == 0; }, 10s);
@@ -181,6 +218,7 @@ TEST_P(ListWindowDialogTest, OpensSortsRefreshesByPathOpensAndDeletes) {
   EXPECT_EQ(w.objectName(), "messageListDialog");
   EXPECT_EQ(w.windowTitle().toStdString(), p.title);
   EXPECT_EQ(Label(w), Prefix() + "3 messages");
+  EXPECT_EQ(w.View()->size(), ListSize(w));  // the template's size at first
   ASSERT_EQ(w.Model()->columnCount(), static_cast<int>(p.columns.size()));
   QTableView* view = Find<QTableView>(&w, "messageTable");
   ASSERT_EQ(view, w.View());
@@ -260,7 +298,7 @@ TEST_P(ListWindowDialogTest, OpensSortsRefreshesByPathOpensAndDeletes) {
   // A double-click opens the row under the pointer.
   // (The first click of the two, then the double-click event.)
   QTableView* v = w.View();
-  QPoint second = v->visualRect(w.Model()->index(1, 0)).center();
+  QPoint second = v->visualRect(v->model()->index(1, 0)).center();
   QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, second);
   QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, second);
   opened = kind() == ListKind::ReceivedMms ? port.detailsPaths : port.viewerPaths;
@@ -312,25 +350,275 @@ TEST_P(ListWindowDialogTest, FileThatResistsDeletionIsRetried) {
   ClickRow(w, 0);
   port.Script({Answer::Yes});
   QTest::keyClick(w.View(), Qt::Key_Delete);
-  EXPECT_EQ(port.Texts(), std::vector<std::string>{"Delete Message?"});
-  EXPECT_EQ(w.Model()->rowCount(), 0);  // the row goes at once
+  EXPECT_EQ(port.Texts().front(), "Delete Message?");
   EXPECT_TRUE(fs::exists(path));
   if (kind() == ListKind::ReceivedMms) {
-    // No retry for a received MMS: the header stays, and so does its content.
+    // No retry for a received MMS: the header stays, and so does its content; its row stays
+    // and the box says so.
     EXPECT_EQ(store::RunningRetryThreads(), 0);
-    EXPECT_TRUE(fs::exists(held.files[1]));
-    lock.Release();
-    w.Refresh();
     EXPECT_EQ(Ids(w), std::vector<std::string>{held.id});
+    ASSERT_EQ(port.messages.size(), 2u);
+    EXPECT_EQ(port.messages[1].text, store::DeleteFailuresText({{path, "Operation not permitted"}}));
+    EXPECT_TRUE(fs::exists(held.files[1]));
     return;
   }
+  EXPECT_EQ(w.Model()->rowCount(), 0);  // the row goes at once
   EXPECT_EQ(store::RunningRetryThreads(), 1);
+  EXPECT_TRUE(port.messages.size() == 1u);  // retried, not reported
   lock.Release();  // the service lets go of it
   EXPECT_TRUE(test::WaitUntil([] { return store::RunningRetryThreads() == 0; }, 5s));
   for (const std::string& file : held.files) EXPECT_FALSE(fs::exists(file)) << file;
   w.Refresh();
   EXPECT_EQ(w.Model()->rowCount(), 0);
   EXPECT_EQ(Label(w), Prefix() + store::Parameters(kind()).emptyLabel);
+}
+
+// The filter narrows the rows as the user types, from the entries the window holds (a new
+// file shows only after a refresh); sorting, opening and deleting act on the rows shown.
+TEST_P(ListWindowDialogTest, FilterNarrowsAsOneTypesAndTheRowsShownAreTheOnesActedOn) {
+  StoredMessage a = stores.Write("A", "+3");
+  StoredMessage b = stores.Write("B", "+1");
+  StoredMessage c = stores.Write("C", "+2");
+  StoredMessage d = stores.Write("D", "+31");
+  ListWindowDialog w(kind());
+  w.show();
+  auto* filter = Find<QLineEdit>(&w, "filterEdit");
+  ASSERT_EQ(Find<QLabel>(&w, "filterLabel")->buddy(), filter);
+
+  QTest::keyClicks(filter, "+3");
+  std::vector<std::string> shown = ShownIds(w);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{a.id, d.id}));
+  EXPECT_EQ(Label(w), Prefix() + "4 messages (2 shown)");
+
+  // Typing reads no store: a message written now is shown after the next refresh.
+  StoredMessage e = stores.Write("E", "+39");
+  QTest::keyClicks(filter, "9");
+  EXPECT_EQ(ShownIds(w), std::vector<std::string>{});
+  EXPECT_EQ(Label(w), Prefix() + "4 messages (0 shown)");
+  w.Refresh();
+  EXPECT_EQ(ShownIds(w), std::vector<std::string>{e.id});
+  EXPECT_EQ(Label(w), Prefix() + "5 messages (1 shown)");
+  QTest::keyClick(filter, Qt::Key_Backspace);
+
+  // "Recipient" clicked: the rows shown in its order.
+  ClickHeader(w, 2);
+  EXPECT_EQ(ShownIds(w), (std::vector<std::string>{a.id, d.id, e.id}));
+  ClickHeader(w, 2);
+  EXPECT_EQ(ShownIds(w), (std::vector<std::string>{e.id, d.id, a.id}));
+
+  // The row clicked is the message opened and the message deleted.
+  ClickRow(w, ShownRowOf(w, d.id));
+  QTest::keyClick(w.View(), Qt::Key_Return);
+  std::vector<std::string> opened = kind() == ListKind::ReceivedMms ? port.detailsPaths : port.viewerPaths;
+  EXPECT_EQ(opened, std::vector<std::string>{d.listed});
+  port.Script({Answer::Yes});
+  QTest::keyClick(w.View(), Qt::Key_Delete);
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{"Delete Message?"});
+  for (const std::string& file : d.files) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const StoredMessage* m : {&a, &b, &c, &e})
+    for (const std::string& file : m->files) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(ShownIds(w), (std::vector<std::string>{e.id, a.id}));
+  EXPECT_EQ(Label(w), Prefix() + "5 messages (2 shown)");
+
+  // A refresh keeps the selected message selected through the filter.
+  ClickRow(w, ShownRowOf(w, a.id));
+  w.Refresh();
+  EXPECT_EQ(SelectedIds(w), std::vector<std::string>{a.id});
+
+  // Cleared: every row again, and the label as it was.
+  filter->clear();
+  EXPECT_EQ(w.View()->model()->rowCount(), 4);
+  EXPECT_EQ(Label(w), Prefix() + "4 messages");
+}
+
+TEST(ListWindowDialog, CopiesTheSelectedRowsAndOffersOpenCopyAndDeleteInItsMenu) {
+  StoreFixture::ResetStores();
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+  const std::string& dir = test::ProcessDataDir();
+  test::WriteFile(dir + "SMS-IN/A.SMS", "[SMS-IN]\r\nSender=+15550001\r\nPhoneNumber=+15550002\r\nData=Hello\r\n");
+  // A tab as it stands, a line break written as the message format writes it.
+  test::WriteFile(dir + "SMS-IN/B.SMS",
+                  "[SMS-IN]\r\nSender=+15550003\r\nPhoneNumber=+15550004\r\nData=Tab\there\\nnext\r\n");
+  ListWindowDialog w(ListKind::ReceivedSms);
+  w.show();
+
+  // Nothing selected: nothing to copy, the menu's entries are off.
+  std::unique_ptr<QMenu> menu = w.ContextMenu();
+  std::vector<std::string> entries;
+  for (QAction* a : menu->actions()) {
+    entries.push_back(a->text().section('\t', 0, 0).remove('&').toStdString());
+    EXPECT_FALSE(a->isEnabled()) << entries.back();
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Open", "Copy", "Delete"}));
+
+  w.View()->selectAll();
+  QApplication::clipboard()->clear();
+  QTest::keyClick(w.View(), Qt::Key_C, Qt::ControlModifier);
+  QStringList lines = QApplication::clipboard()->text().split('\n');
+  ASSERT_EQ(lines.size(), 4) << QApplication::clipboard()->text().toStdString();  // titles, two rows, ""
+  EXPECT_EQ(lines[0], "ID\tSender\tRecipient\tReceive Time\tStatus\tText");
+  EXPECT_EQ(lines[3], "");
+  std::map<QString, QStringList> rows;
+  for (int i = 1; i <= 2; ++i) rows[lines[i].section('\t', 0, 0)] = lines[i].split('\t');
+  ASSERT_EQ(rows.count("A.SMS"), 1u);
+  ASSERT_EQ(rows.count("B.SMS"), 1u);
+  EXPECT_EQ(rows["A.SMS"].size(), 6);
+  EXPECT_EQ(rows["A.SMS"][1], "+15550001");
+  EXPECT_EQ(rows["A.SMS"][2], "+15550002");
+  EXPECT_EQ(rows["A.SMS"][5], "Hello");
+  // A tab or line break in a text is written as the headless listing writes it.
+  EXPECT_EQ(rows["B.SMS"].size(), 6);
+  EXPECT_EQ(rows["B.SMS"][5], "Tab\\there\\nnext");
+
+  // The menu's entries take the same paths as the keys.
+  w.View()->clearSelection();
+  ClickRow(w, 0);
+  std::string first = Ids(w).front();
+  menu = w.ContextMenu();
+  QApplication::clipboard()->clear();
+  menu->findChild<QAction*>("copyAction")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().count('\n'), 2);
+  menu->findChild<QAction*>("openAction")->trigger();
+  EXPECT_EQ(port.viewerPaths, std::vector<std::string>{dir + "SMS-IN/" + first});
+  port.Script({Answer::Yes});
+  menu->findChild<QAction*>("deleteAction")->trigger();
+  EXPECT_EQ(port.Texts(), std::vector<std::string>{"Delete Message?"});
+  EXPECT_FALSE(fs::exists(dir + "SMS-IN/" + first));
+  EXPECT_EQ(w.Model()->rowCount(), 1);
+}
+
+TEST(ListWindowDialog, ResizesAndRemembersItsSizeAndColumnWidthsPerKindInTheUsersConfiguration) {
+  StoreFixture::ResetStores();
+  QFile::remove(WindowSettingsPath());
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+  // The settings live in the user's configuration folder (the tests' own), never in the data
+  // directory.
+  const QString config = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME"));
+  ASSERT_FALSE(config.isEmpty());
+  EXPECT_TRUE(WindowSettingsPath().startsWith(config + "/")) << WindowSettingsPath().toStdString();
+  EXPECT_FALSE(WindowSettingsPath().startsWith(QString::fromStdString(test::ProcessDataDir())));
+
+  QSize grown;
+  std::vector<int> widths;
+  {
+    ListWindowDialog w(ListKind::ReceivedSms);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.View()->size(), ListSize(w));
+    EXPECT_LT(w.minimumSize().width(), w.width());  // not a fixed size
+    QSize list = w.View()->size();
+    w.resize(w.width() - 100, w.height() + 120);  // within the test's 800 x 600 screen
+    test::ProcessEvents(20);
+    EXPECT_EQ(w.View()->size(), list + QSize(-100, 120));  // the list follows the window
+    w.View()->horizontalHeader()->resizeSection(0, 150);
+    w.View()->horizontalHeader()->resizeSection(5, 900);
+    grown = w.size();
+    for (int c = 0; c < 6; ++c) widths.push_back(w.View()->horizontalHeader()->sectionSize(c));
+    w.accept();
+  }
+  EXPECT_TRUE(QFile::exists(WindowSettingsPath()));
+  {
+    ListWindowDialog again(ListKind::ReceivedSms);
+    again.show();
+    EXPECT_EQ(again.size(), grown);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(again.View()->horizontalHeader()->sectionSize(c), widths[static_cast<std::size_t>(c)]) << c;
+    again.reject();  // Cancel and the close box keep them too
+  }
+  // Sizes the file should not hold are not taken: the screen bounds the window, and widths
+  // that are no numbers, or too few, leave the first widths.
+  {
+    QSettings edited(WindowSettingsPath(), QSettings::IniFormat);
+    edited.setValue("received-sms/size", QSize(100000, 100000));
+    edited.setValue("received-sms/columnWidths", QStringList{"wide", "1", "1", "1", "1", "1"});
+  }
+  {
+    ListWindowDialog again(ListKind::ReceivedSms);
+    again.show();
+    QSize bound = again.screen()->availableGeometry().size().expandedTo(again.sizeHint());
+    EXPECT_LE(again.width(), bound.width());
+    EXPECT_LE(again.height(), bound.height());
+    EXPECT_EQ(again.View()->horizontalHeader()->sectionSize(0),
+              store::ColumnWidth(ListKind::ReceivedSms, 0, again.View()->viewport()->width()));
+  }
+  // Another kind keeps its own: at first, the template's size and a sixth of the list each.
+  ListWindowDialog other(ListKind::OutboundSms);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  EXPECT_EQ(other.View()->size(), ListSize(other));
+  EXPECT_EQ(other.View()->horizontalHeader()->sectionSize(0),
+            store::ColumnWidth(ListKind::OutboundSms, 0, other.View()->viewport()->width()));
+}
+
+TEST(ListWindowDialog, ACellShownCutHasItsWholeTextAsTooltip) {
+  StoreFixture::ResetStores();
+  QFile::remove(WindowSettingsPath());
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+  const std::string& dir = test::ProcessDataDir();
+  std::string text(600, 'x');
+  text.replace(0, 5, "Hello");
+  test::WriteFile(dir + "SMS-IN/A.SMS", "[SMS-IN]\r\nSender=+15550001234\r\nPhoneNumber=+2\r\nData=" + text + "\r\n");
+  ListWindowDialog w(ListKind::ReceivedSms);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QAbstractItemModel* shown = w.View()->model();
+  QModelIndex sender = shown->index(0, 1), message = shown->index(0, 5);
+  EXPECT_EQ(w.CutCellToolTip(sender), "");                          // whole in its column
+  EXPECT_EQ(w.CutCellToolTip(message).toStdString(), text);          // beyond the 499 shown
+  w.View()->horizontalHeader()->resizeSection(1, 4);                // as narrow as it goes
+  EXPECT_EQ(w.CutCellToolTip(sender), "+15550001234");              // cut by its column
+
+  // Hovering shows it.
+  QRect cell = w.View()->visualRect(message);
+  QHelpEvent hover(QEvent::ToolTip, cell.center(), w.View()->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(w.View()->viewport(), &hover);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(text)));
+  QToolTip::hideText();
+}
+
+// A message file that cannot be deleted (no right to) is said at once in one box, its row
+// stays, and the window does not wait on anything.
+TEST(ListWindowDialog, ADeleteRefusedForGoodIsReportedAtOnce) {
+  StoreFixture::ResetStores();
+  QFile::remove(WindowSettingsPath());
+  store::SetDeleteRetryTiming({});  // the real bound and pause
+  test::ScriptedInteraction port;
+  ScopedUi scoped{port};
+  const std::string& dir = test::ProcessDataDir();
+  ::chmod(dir.c_str(), 0711);  // the thread acting as an ordinary user gets through
+  ::chmod((dir + "SMS-IN").c_str(), 0755);
+  fs::create_directories(dir + "SMS-IN/LOCKED");
+  std::string first = test::WriteFile(dir + "SMS-IN/LOCKED/1.SMS", "[SMS-IN]\r\nSender=+1\r\n");
+  std::string second = test::WriteFile(dir + "SMS-IN/LOCKED/2.SMS", "[SMS-IN]\r\nSender=+2\r\n");
+  ListWindowDialog w(ListKind::ReceivedSms);
+  w.show();
+  w.View()->selectAll();
+  port.Script({Answer::Yes});
+  QElapsedTimer took;
+  {
+    test::DeleteDenied denied(dir + "SMS-IN/LOCKED");
+    ASSERT_TRUE(denied.ok());
+    took.start();
+    QTest::keyClick(w.View(), Qt::Key_Delete);
+  }
+  EXPECT_LT(took.elapsed(), 1000);
+  ::chmod(dir.c_str(), 0700);
+  ASSERT_EQ(port.messages.size(), 2u);
+  const std::string& box = port.messages[1].text;
+  EXPECT_EQ(box.rfind("These files could not be deleted:", 0), 0u) << box;
+  EXPECT_NE(box.find(first + ": Permission denied"), std::string::npos) << box;
+  EXPECT_NE(box.find(second + ": Permission denied"), std::string::npos) << box;
+  EXPECT_EQ(port.messages[1].icon, Icon::Error);
+  EXPECT_EQ(w.Model()->rowCount(), 2);
+  EXPECT_EQ(w.View()->selectionModel()->selectedRows().size(), 0);
+  EXPECT_EQ(store::RunningRetryThreads(), 0);
+  EXPECT_TRUE(fs::exists(first));
+  EXPECT_TRUE(fs::exists(second));
+  store::SetDeleteRetryTiming({3000ms, 10ms});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListWindowDialogTest,

@@ -65,11 +65,11 @@ TEST_F(MmsDetailsDialogTest, ShowsTheHeaderAndTheObjectsAndOpensOnlyWhatLiesInsi
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_EQ(d.objectName(), "mmsDetailsDialog");
   EXPECT_EQ(d.windowTitle(), "MMS Message Details");
-  EXPECT_EQ(Find<QLabel>(&d, "headerLabel")->text(), "Message Header:");
-  EXPECT_EQ(Find<QLabel>(&d, "contentObjectsLabel")->text(), "Content Objects:");
-  EXPECT_EQ(Find<QPushButton>(&d, "viewObjectButton")->text(), "View");
-  EXPECT_EQ(Find<QPushButton>(&d, "okButton")->text(), "OK");
-  EXPECT_EQ(Find<QPushButton>(&d, "cancelButton")->text(), "Cancel");
+  EXPECT_EQ(test::VisibleText(Find<QLabel>(&d, "headerLabel")), "Message Header:");
+  EXPECT_EQ(test::VisibleText(Find<QLabel>(&d, "contentObjectsLabel")), "Content Objects:");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&d, "viewObjectButton")), "View");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&d, "okButton")), "OK");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&d, "cancelButton")), "Cancel");
   auto* text = Find<QPlainTextEdit>(&d, "headerView");
   EXPECT_TRUE(text->isReadOnly());
   EXPECT_FALSE(text->textCursor().hasSelection());

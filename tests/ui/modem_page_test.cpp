@@ -29,6 +29,7 @@
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "interaction/secret_field.h"
 #include "modem/error_codes.h"
 #include "modem/gprs_test.h"
 #include "modem/sim_pin.h"
@@ -197,6 +198,8 @@ TEST_F(ModemPageTest, FullApplyWithMmsAndBracketsInTheName) {
   EXPECT_FALSE(page.MmsUntested());
   // Without the dialler library there is nothing to choose from.
   EXPECT_FALSE(Find<QComboBox>(&page, "connectionCombo")->isEnabled());
+  // What the wizard's Next does is said in the wizard only.
+  EXPECT_TRUE(Find<QLabel>(&page, "wizardMmsNoteLabel")->isHidden());
 
   Find<QLineEdit>(&page, "apnEdit")->setText("mms.example");
   EXPECT_TRUE(page.MmsUntested());
@@ -592,7 +595,8 @@ TEST_F(ModemPageTest, SecretsAreMaskedUntilShown) {
     EXPECT_EQ(field->echoMode(), QLineEdit::Password) << c.field;
     EXPECT_FALSE(toggle->isChecked()) << c.toggle;
     EXPECT_FALSE(toggle->accessibleName().isEmpty()) << c.toggle;
-    EXPECT_TRUE(toggle->text().contains('&')) << c.toggle << ": a mnemonic";
+    // No letter of its own: it belongs to its field, which its label's letter reaches.
+    EXPECT_EQ(toggle->property(kRevealedFieldProperty).value<QObject*>(), field) << c.toggle;
     toggle->click();
     EXPECT_EQ(field->echoMode(), QLineEdit::Normal) << c.field;
     toggle->click();

@@ -32,16 +32,16 @@ TEST(ServerPageContainer, ButtonInstallsStartsThenStopsTheServices) {
   QLabel* state = Find<QLabel>(&page, "serverStatusText");
   QPushButton* button = Find<QPushButton>(&page, "serviceButton");
   EXPECT_EQ(state->text(), "Not Active");
-  EXPECT_EQ(button->text(), "Install Service");
+  EXPECT_EQ(test::VisibleText(button), "Install Service");
 
   button->click();  // no unsaved changes: installs and starts at once
   EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
   // The page's own one-second timer shows it.
-  EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Active" && button->text() == "Stop Service"; }, 2500ms))
+  EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Active" && test::VisibleText(button) == "Stop Service"; }, 2500ms))
       << state->text().toStdString() << " / " << button->text().toStdString();
 
   button->click();
-  EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Not Active" && button->text() == "Start Service"; }, 15s))
+  EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Not Active" && test::VisibleText(button) == "Start Service"; }, 15s))
       << state->text().toStdString() << " / " << button->text().toStdString();
   EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service"), "inactive");
   test::RemoveServiceUnits();

@@ -151,7 +151,7 @@ TEST_F(ServerPageTest, StateTextsWithoutServices) {
   page.Initialise();
   // No service units exist here: nothing is active or installed.
   EXPECT_EQ(Find<QLabel>(&page, "serverStatusText")->text(), "Not Active");
-  EXPECT_EQ(Find<QPushButton>(&page, "serviceButton")->text(), "Install Service");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&page, "serviceButton")), "Install Service");
 }
 
 TEST_F(ServerPageTest, TickHandlesAnApplyOnlyWithoutNewEdits) {

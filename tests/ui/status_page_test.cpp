@@ -75,6 +75,11 @@ TEST_F(StatusPageTest, ShowsQueuesCountersAndServicesNotInstalled) {
   EXPECT_EQ(summary->text(), "Service is NOT active");
   EXPECT_TRUE(Red(state));
   EXPECT_TRUE(Red(summary));
+  // The red is said in words too, where a screen reader reads it.
+  EXPECT_EQ(state->accessibleDescription(), "Service state (alert)");
+  EXPECT_EQ(summary->accessibleDescription(), "Connection summary (alert)");
+  EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->accessibleDescription(), "Outbound SMS Queue count");
+  EXPECT_EQ(Find<QLabel>(&page, "smsQueueLabel")->buddy(), Find<QLabel>(&page, "smsQueueCount"));
   EXPECT_FALSE(Find<QCheckBox>(&page, "runAsServiceCheck")->isChecked());
   EXPECT_FALSE(Find<QPushButton>(&page, "startServiceButton")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(&page, "stopServiceButton")->isEnabled());
@@ -94,6 +99,7 @@ TEST_F(StatusPageTest, QueueTurnsRedOnlyAboveTheAlertSize) {
     page.Initialise();
     EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueLabel")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
     EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueCount")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->accessibleDescription().endsWith(" (alert)"), c.red);
     EXPECT_FALSE(Red(Find<QLabel>(&page, "mmsQueueLabel")));
   }
 }

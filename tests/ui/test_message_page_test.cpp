@@ -55,10 +55,10 @@ class TestMessagePageTest : public ::testing::Test {
 
 TEST_F(TestMessagePageTest, ControlsAndTheGatewayStopped) {
   EXPECT_EQ(page.objectName(), "testMessagePage");
-  EXPECT_EQ(Button("sendSmsButton")->text(), "Send Test SMS");
-  EXPECT_EQ(Button("sendMmsButton")->text(), "Send Test MMS");
-  EXPECT_EQ(Button("cancelTestsButton")->text(), "Cancel");
-  EXPECT_EQ(Button("webInterfaceButton")->text(), "Test Using Web Interface");
+  EXPECT_EQ(test::VisibleText(Button("sendSmsButton")), "Send Test SMS");
+  EXPECT_EQ(test::VisibleText(Button("sendMmsButton")), "Send Test MMS");
+  EXPECT_EQ(test::VisibleText(Button("cancelTestsButton")), "Cancel");
+  EXPECT_EQ(test::VisibleText(Button("webInterfaceButton")), "Test Using Web Interface");
   for (const char* name : {"smsStatusText", "smsDetailText", "mmsStatusText", "mmsDetailText"})
     EXPECT_EQ(Label(name), "") << name;
   EXPECT_TRUE(Button("cancelTestsButton")->isHidden());

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "pages/modem_page.h"
 #include "pages/modem_select.h"
 #include "pages/modem_settings.h"
+#include "service/admin.h"
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"
 #include "support/process_data_dir.h"
@@ -78,11 +81,17 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   ASSERT_EQ(wizard.currentPage()->objectName(), "selectModemStep");
   EXPECT_EQ(wizard.currentPage()->title(), "VykSMS Lite Setup Wizard:  Select Modem");
   auto* select = static_cast<AddModemWizardPage*>(wizard.currentPage());
-  EXPECT_FALSE(Find<QPushButton>(select, "testModemButton")->isVisible());  // Test and Add Modem
-  EXPECT_FALSE(Find<QPushButton>(select, "cancelAddModemButton")->isVisible());
+  // The wizard's Next and Cancel stand for the dialog's "Test and Add Modem" and "Cancel".
+  EXPECT_EQ(select->findChild<QPushButton*>("testModemButton"), nullptr);
+  EXPECT_EQ(select->findChild<QPushButton*>("cancelAddModemButton"), nullptr);
   QComboBox* list = Find<QComboBox>(select, "modemCombo");
   EXPECT_EQ(list->count(), 0);
+  // With nothing listed the step says why Next stays, and where to turn.
+  QLabel* noModem = Find<QLabel>(select, "noModemNoteLabel");
+  EXPECT_TRUE(noModem->isVisible());
+  EXPECT_TRUE(noModem->text().contains("\"My Modem is Not Listed\"")) << noModem->text().toStdString();
   list->setEditText(QString::fromStdString(sim.device()));
+  EXPECT_FALSE(noModem->isVisible());  // a typed device path is something to test
 
   wizard.next();  // runs the modem test
   ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
@@ -100,12 +109,20 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   ASSERT_NE(modemPage, nullptr);
   EXPECT_EQ(Find<QLineEdit>(modemPage, "modemEdit")->text(), QString::fromStdString(sim.device()));
   Find<QLineEdit>(modemPage, "pinEdit")->setText("4321");
+  QLabel* mmsNote = Find<QLabel>(modemPage, "wizardMmsNoteLabel");
+  EXPECT_TRUE(mmsNote->isVisible());
+  EXPECT_TRUE(mmsNote->text().contains("Next first runs the connection test")) << mmsNote->text().toStdString();
   std::size_t before = port.messages.size();
   wizard.next();
   ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep");
   EXPECT_EQ(port.messages.size(), before);
 
-  // Server Settings: Next saves the ports and installs the services, whatever the result.
+  // Server Settings: Next saves the ports and installs the services, whatever the result, as
+  // the step says (and that the system asks for the password, unless no rights are needed).
+  QLabel* serverNote = Find<QLabel>(wizard.currentPage(), "wizardServerNoteLabel");
+  EXPECT_TRUE(serverNote->isVisible());
+  EXPECT_TRUE(serverNote->text().startsWith("Next saves these settings, then installs and starts the gateway services"));
+  EXPECT_EQ(serverNote->text().contains("administrator's password"), !service::IsAdministrator());
   Find<QCheckBox>(wizard.currentPage(), "enableSmppCheck")->click();
   Find<QLineEdit>(wizard.currentPage(), "smppPortEdit")->setText("2775");
   port.Script({Answer::No});  // no service manager here: the elevation offer is declined
@@ -196,11 +213,23 @@ TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
   QWizardPage* select = wizard.currentPage();
   Find<QComboBox>(select, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
   bool clicked = false;
-  QTimer::singleShot(300, [&clicked] {
+  bool active = false;
+  bool focused = false;
+  QTimer::singleShot(300, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "modemTestDialog" && w->isVisible())
         if (auto* cancel = w->findChild<QPushButton*>("cancelButton")) {
-          cancel->click();
+          // The dialog is the active window with Cancel focused: Space cancels.
+          active = QApplication::activeWindow() == w;
+          focused = QApplication::focusWidget() == cancel;
+          if (focused) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+            QApplication::sendEvent(cancel, &press);
+            QApplication::sendEvent(cancel, &release);
+          } else {
+            cancel->click();
+          }
           clicked = true;
         }
   });
@@ -208,6 +237,8 @@ TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
   timer.start();
   wizard.next();
   EXPECT_TRUE(clicked);
+  EXPECT_TRUE(active);
+  EXPECT_TRUE(focused);
   EXPECT_LT(timer.elapsed(), 2500);
   EXPECT_EQ(wizard.currentPage(), select);
   EXPECT_TRUE(port.messages.empty());
@@ -237,7 +268,7 @@ TEST_F(WizardModemTest, ListedNamesAndTheNotListedText) {
   QComboBox* list = Find<QComboBox>(&dialog, "modemCombo");
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->currentText(), "usb-Vendor_GSM_Modem-if00");  // the configured one
-  EXPECT_EQ(Find<QPushButton>(&dialog, "testModemButton")->text(), "Test and Select Modem");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&dialog, "testModemButton")), "Test and Select Modem");
   EXPECT_EQ(Find<QLineEdit>(&dialog, "modemPinEdit")->maxLength(), 19);
 
   Find<QPushButton>(&dialog, "notListedButton")->click();

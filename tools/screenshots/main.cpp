@@ -7,8 +7,12 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/startup.h"
 #include "interaction/interaction.h"
@@ -20,6 +24,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A configuration folder of its own: the windows are shown as at their first opening, and
+  // nothing the user arranged is read or changed.
+  std::string config = (std::filesystem::temp_directory_path() / "vykshots.XXXXXX").string();
+  if (!::mkdtemp(config.data())) {
+    std::fprintf(stderr, "vyk-screenshots: cannot make a temporary directory\n");
+    return 1;
+  }
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   vyk::shots::FillDemoData();
   vyk::app::PrepareConfiguration();
   QApplication app(argc, argv);
@@ -54,5 +66,7 @@ int main(int argc, char** argv) {
     w->hide();
     delete w;
   }
+  std::error_code ec;
+  std::filesystem::remove_all(config, ec);
   return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The wizard's Configuration Complete page, the main sheet on the Status page and on the
 // Debug Logs page, the 30-day chart.
 #include <QDialog>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QWizard>
@@ -21,9 +22,13 @@ namespace vyk::shots {
 
 namespace {
 // A journal directory with a few of the gateway's entries among others, written by
-// systemd's own journal writer, each with the unit the journal saw it come from.
+// systemd's own journal writer, each with the unit the journal saw it come from; written
+// once for the shots that read it.
 std::string DemoJournal() {
   std::string dir = DataDir() + "journal/";
+  static bool written = false;
+  if (written) return dir;
+  written = true;
   std::filesystem::create_directories(dir);
   FILE* p = ::popen(("/lib/systemd/systemd-journal-remote --output=" + dir + "demo.journal - 2>/dev/null").c_str(), "w");
   if (!p) return dir;
@@ -81,6 +86,12 @@ std::vector<Shot> ShellShots() {
              new ui::EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
        },
        nullptr},
+      {"event-log-search",
+       [] {
+         return static_cast<QWidget*>(
+             new ui::EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
+       },
+       [](QWidget* w) { w->findChild<QLineEdit*>("searchEdit")->setText("message"); }},
       {"counter-chart", [] { return static_cast<QWidget*>(ui::MakeCounterChart(nullptr)); }, nullptr},
   };
 }

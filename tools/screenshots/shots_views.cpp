@@ -1,6 +1,7 @@
 // The four message list windows with rows, the MMS details dialog and the text viewer. Their demo messages
 // are written when the first of these windows is made, so the other windows' shots show
 // the demo data directory as it was.
+#include <QLineEdit>
 #include <QTableView>
 
 #include <filesystem>
@@ -67,14 +68,17 @@ void FillStoreDemoData() {
         "X-VykMMS-Content-Location: M0000043\\card.vcf;text/x-vcard\r\n");
 }
 
-Shot ListShot(const char* name, store::ListKind kind, int selectRow) {
+// A list window; `filter` typed into its filter field first.
+Shot ListShot(const char* name, store::ListKind kind, int selectRow, const char* filter = "") {
   return {name,
           [kind] {
             FillStoreDemoData();
             return new ui::ListWindowDialog(kind);
           },
-          [selectRow](QWidget* w) {
-            if (selectRow >= 0) static_cast<ui::ListWindowDialog*>(w)->View()->selectRow(selectRow);
+          [selectRow, filter](QWidget* w) {
+            auto* list = static_cast<ui::ListWindowDialog*>(w);
+            if (*filter) list->findChild<QLineEdit*>("filterEdit")->setText(filter);
+            if (selectRow >= 0) list->View()->selectRow(selectRow);
           }};
 }
 
@@ -85,6 +89,7 @@ std::vector<Shot> ViewShots() {
       ListShot("list-outbound-sms", store::ListKind::OutboundSms, 0),
       ListShot("list-outbound-mms", store::ListKind::OutboundMms, -1),
       ListShot("list-received-sms", store::ListKind::ReceivedSms, 1),
+      ListShot("list-received-sms-filter", store::ListKind::ReceivedSms, 0, "+1555777000"),
       ListShot("list-received-mms", store::ListKind::ReceivedMms, 0),
       {"mms-details",
        [] {
