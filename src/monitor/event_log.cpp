@@ -167,16 +167,20 @@ EventRefresh EventLogReader::Refresh(std::size_t room) {
   // because it ends at the newest entry read, and later entries of any source lie after it.
   const bool userManager = service::CurrentServiceSetup().userManager;
   const unsigned ownUid = static_cast<unsigned>(::getuid());
-  if (!MatchGatewayEntries(j, userManager, ownUid)) {
-    // Nothing of the source yet: place the cursor at the end so the entries already there
-    // (all of other sources) are not looked at again.
-    if (sd_journal_seek_tail(j) >= 0 && sd_journal_previous(j) > 0) {
-      char* c = nullptr;
-      if (sd_journal_get_cursor(j, &c) >= 0) {
-        cursor_ = c;
-        free(c);
-      }
+  // The newest entry before the source is looked for. An entry written while the journal
+  // is searched lies after it, so it is read next time even when it is the source's first.
+  std::string end;
+  if (sd_journal_seek_tail(j) >= 0 && sd_journal_previous(j) > 0) {
+    char* c = nullptr;
+    if (sd_journal_get_cursor(j, &c) >= 0) {
+      end = c;
+      free(c);
     }
+  }
+  if (!MatchGatewayEntries(j, userManager, ownUid)) {
+    // Nothing of the source yet: the cursor moves to that end so the entries already there
+    // (all of other sources) are not looked at again.
+    if (!end.empty()) cursor_ = end;
     return result;
   }
   bool placed = !cursor_.empty();
