@@ -30,7 +30,8 @@ bool Has(std::string_view text, std::string_view word) {
   return vyk::config::FindNoCase(text, word) != std::string_view::npos;
 }
 
-constexpr std::string_view kPinCommand = "AT+CPIN=\"1234\"\r";
+// What the transcript shows of the PIN command: the PIN itself never appears there.
+constexpr std::string_view kLoggedPinCommand = "AT+CPIN=\"****\"\r";
 
 }  // namespace
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool sent = log.exchanges.size() > 1;
   if (asked != sent || pin.Sends() != (sent ? 1 : 0) || log.exchanges.size() > 2) __builtin_trap();
   if (sent) {
-    if (log.exchanges[1].command != kPinCommand) __builtin_trap();
+    if (log.exchanges[1].command != kLoggedPinCommand) __builtin_trap();
     if (!log.exchanges[1].answered) return 0;  // the line was gone: nothing was read
     // Refused unless the answer to the PIN was positive; a refused PIN is never sent again.
     const bool positive = vyk::modem::ResponseHasOk(log.exchanges[1].answer);
@@ -71,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
       // The refusal keeps the answer without the command's echo in front of it.
       const std::string& echoed = log.exchanges[1].answer;
-      if (echoed.substr(0, kPinCommand.size()) == kPinCommand &&
-          pin.Refusal() != echoed.substr(kPinCommand.size()))
+      if (echoed.substr(0, kLoggedPinCommand.size()) == kLoggedPinCommand &&
+          pin.Refusal() != echoed.substr(kLoggedPinCommand.size()))
         __builtin_trap();
     }
   }
