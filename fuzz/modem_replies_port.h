@@ -16,6 +16,14 @@
 
 namespace vyk::modem::fuzz {
 
+// The text without its NUL bytes, as the response reader keeps an answer.
+inline std::string WithoutNul(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\0') out += c;
+  return out;
+}
+
 // The replies of a script.
 inline std::vector<std::string> SplitReplies(std::string_view script) {
   std::vector<std::string> replies;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/text.h"
 #include "modem/sim_pin.h"
@@ -16,6 +17,7 @@ using vyk::modem::SimState;
 using vyk::modem::fuzz::DialogueLog;
 using vyk::modem::fuzz::RepliesPort;
 using vyk::modem::fuzz::ScopedManualClock;
+using vyk::modem::fuzz::WithoutNul;
 
 std::string Cased(std::string_view text, bool upper) {
   std::string out(text);
@@ -30,7 +32,8 @@ bool Has(std::string_view text, std::string_view word) {
   return vyk::config::FindNoCase(text, word) != std::string_view::npos;
 }
 
-// What the transcript shows of the PIN command: the PIN itself never appears there.
+// The PIN command, and what the transcript shows of it: the PIN itself never appears there.
+constexpr std::string_view kPinCommand = "AT+CPIN=\"1234\"\r";
 constexpr std::string_view kLoggedPinCommand = "AT+CPIN=\"****\"\r";
 
 }  // namespace
@@ -50,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (state == SimState::PinWanted && !Has(answer, "SIM PIN")) __builtin_trap();
   if (state == SimState::PukWanted && !Has(answer, "SIM PUK")) __builtin_trap();
 
+  // The checks below read the answer from the transcript, which hides whatever follows
+  // "+CPIN=" on a line (the PIN's echo; NUL bytes are dropped from answers before): an answer holding it reads differently there.
+  if (Has(WithoutNul(answer), "+CPIN=")) return 0;
+
   // The PIN goes out exactly when the answer the dialogue read asks for it, and once.
   ScopedManualClock clock;
   RepliesPort port(clock.clock, vyk::modem::fuzz::SplitReplies(script));
@@ -63,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (sent) {
     if (log.exchanges[1].command != kLoggedPinCommand) __builtin_trap();
     if (!log.exchanges[1].answered) return 0;  // the line was gone: nothing was read
+    // Past the PIN's own echo, "+CPIN=" in the answer hides the rest of its line there.
+    const std::vector<std::string> replies = vyk::modem::fuzz::SplitReplies(script);
+    std::string second = replies.size() > 1 ? WithoutNul(replies[1]) : std::string();
+    if (second.rfind(kPinCommand, 0) == 0) second.erase(0, kPinCommand.size());
+    if (Has(second, "+CPIN=")) return 0;
     // Refused unless the answer to the PIN was positive; a refused PIN is never sent again.
     const bool positive = vyk::modem::ResponseHasOk(log.exchanges[1].answer);
     if (pin.Refused() == positive) __builtin_trap();
@@ -72,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
       // The refusal keeps the answer without the command's echo in front of it.
       const std::string& echoed = log.exchanges[1].answer;
-      if (echoed.substr(0, kLoggedPinCommand.size()) == kLoggedPinCommand &&
+      if (replies.size() > 1 && replies[1].rfind(kPinCommand, 0) == 0 &&
+          echoed.substr(0, kLoggedPinCommand.size()) == kLoggedPinCommand &&
           pin.Refusal() != echoed.substr(kLoggedPinCommand.size()))
         __builtin_trap();
     }

@@ -16,6 +16,7 @@
 namespace {
 
 using vyk::modem::fuzz::Exchange;
+using vyk::modem::fuzz::WithoutNul;
 
 // Keeps every box and the wait cursor's depth; the boxes have one button and answer OK.
 class RecordingInteraction final : public vyk::Interaction {
@@ -93,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       box.text.size() >= 500)
     __builtin_trap();
   if (port.commands > 200 || clock.clock.now - start > 3 * 3600 * 1000LL) __builtin_trap();
+  // The checks below read the answers from the transcript, which hides whatever follows
+  // "+CPIN=" on a line (the PIN's echo; NUL bytes are dropped from answers before): a reply holding it reads differently there.
+  if (vyk::config::FindNoCase(WithoutNul(script), "+CPIN=") != std::string_view::npos) return 0;
 
   int pinSends = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
