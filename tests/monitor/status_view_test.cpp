@@ -1,5 +1,5 @@
 // What the Status page shows from one tick: counter texts, the service controls.
-#include "monitor/status_view.h"
+#include "pages/status_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 #include <QTimer>
 
-#include "monitor/event_log_window.h"
+#include "monitor/event_log_dialog.h"
 #include "support/scripted_interaction.h"
 #include "ui_support.h"
 

@@ -3,7 +3,7 @@
 // first, other sources and forged entries never, new entries on top, the newest lines of the
 // capacity kept with one warning per opening; the search and the level narrow the lines,
 // selected lines are copied and the shown ones saved.
-#include "monitor/event_log_window.h"
+#include "monitor/event_log_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
 #include "pages/test_message.h"
 #include "service/services.h"
 #include "sheet/change_protocol.h"

@@ -1,6 +1,6 @@
 // The interaction port on Qt: boxes on the GUI thread and from a worker, the wait dialog, the
 // wait cursor, and long operations that leave the event loop running.
-#include "interaction/qt_interaction.h"
+#include "interaction/interaction_qt.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <atomic>
 #include <functional>
 
-#include "interaction/long_operation.h"
+#include "interaction/long_operation_qt.h"
 #include "ui_support.h"
 
 namespace vyk::ui {

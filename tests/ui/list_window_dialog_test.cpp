@@ -29,12 +29,12 @@
 #include <memory>
 #include <thread>
 
-#include "app/console_windows.h"
+#include "app/console_qt.h"
 #include "config/paths.h"
-#include "interaction/qt_interaction.h"
-#include "interaction/window_settings.h"
-#include "monitor/status_page.h"
-#include "store/dialog_units.h"
+#include "interaction/interaction_qt.h"
+#include "interaction/window_settings_qt.h"
+#include "pages/status_page.h"
+#include "store/dialog_units_qt.h"
 #include "store/list_filter_model.h"
 #include "store/list_model.h"
 #include "support/process_data_dir.h"

@@ -9,15 +9,15 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
 #include "companion/link_bindings.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "modem/discovery.h"
 #include "modem/mm_ignore_rule.h"
 #include "pages/modem_actions.h"
-#include "pages/modem_select.h"
+#include "pages/add_modem_dialog.h"
 #include "service/services.h"
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"

@@ -1,7 +1,7 @@
 // The operator chooser over a small provider database: the country's operators with MMS
 // ones first, the search field, the access points with MMS ones first, and what choosing one
 // puts into the Modem page's fields.
-#include "pages/operator_chooser.h"
+#include "pages/operator_chooser_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>

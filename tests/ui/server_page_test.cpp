@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "pages/server_settings.h"

@@ -1,6 +1,6 @@
 // The main sheet and the setup wizard: Help, tab order, the Configuration Complete buttons,
 // Apply enabled by an edit, Cancel's question, apply reaching only the pages created.
-#include "app/main_sheet.h"
+#include "app/main_sheet_dialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -9,8 +9,8 @@
 #include <QTabWidget>
 
 #include "sheet/change_protocol.h"
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"

@@ -2,7 +2,7 @@
 // service" installs and starts the simulators, Stop stops them, clearing the box removes
 // them; an apply while the gateway runs asks the restart question within about a second,
 // but never while a long operation (a slow stand-in, a slow connection test) runs.
-#include "monitor/status_page.h"
+#include "pages/status_page.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,12 +18,12 @@
 #include <string>
 #include <thread>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
 #include "companion/directories.h"
 #include "config/paths.h"
 #include "config/profile.h"
-#include "interaction/long_operation.h"
+#include "interaction/long_operation_qt.h"
 #include "modem/gprs_test.h"
 #include "sheet/change_protocol.h"
 #include "service/services.h"

@@ -1,6 +1,6 @@
 // The Status page against a real data directory: queue files, counter files, the services'
 // state as the service manager reports it (no systemd here: not installed).
-#include "monitor/status_page.h"
+#include "pages/status_page.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,8 +11,8 @@
 
 #include "sheet/change_protocol.h"
 #include "config/paths.h"
-#include "interaction/long_operation.h"
-#include "interaction/qt_interaction.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/interaction_qt.h"
 #include "config/profile.h"
 #include "monitor/counters.h"
 #include "support/process_data_dir.h"

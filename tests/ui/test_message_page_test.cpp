@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
 #include "companion/directories.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"

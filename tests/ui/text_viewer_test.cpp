@@ -1,7 +1,7 @@
 // The text viewer: message files, SMIL parts and logs open as text in the Console's own
 // window, whatever their names end in; read bounded, never through a link, never blocking;
 // a file that cannot be shown gives one box that names it and says why.
-#include "interaction/text_viewer.h"
+#include "interaction/text_viewer_dialog.h"
 
 #include <QFontInfo>
 #include <QMessageBox>
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "config/paths.h"
-#include "interaction/qt_interaction.h"
+#include "interaction/interaction_qt.h"
 #include "store/list_window_dialog.h"
 #include "store/mms_details_dialog.h"
 #include "support/process_data_dir.h"

@@ -16,15 +16,15 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
 #include "companion/vykaccounts.h"
 #include "companion/vykmediaacct.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "modal_script.h"
-#include "pages/user_editor.h"
+#include "pages/user_editor_dialog.h"
 #include "pages/users.h"
 #include "sheet/change_protocol.h"
 #include "support/process_data_dir.h"

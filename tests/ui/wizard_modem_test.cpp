@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
 #include "companion/link_bindings.h"
 #include "config/fileops.h"
 #include "config/paths.h"
@@ -21,7 +21,7 @@
 #include "modem/error_codes.h"
 #include "modem/sim_pin.h"
 #include "pages/modem_page.h"
-#include "pages/modem_select.h"
+#include "pages/add_modem_dialog.h"
 #include "pages/modem_settings.h"
 #include "service/admin.h"
 #include "sheet/change_protocol.h"

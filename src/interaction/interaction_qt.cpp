@@ -1,4 +1,4 @@
-#include "interaction/qt_interaction.h"
+#include "interaction/interaction_qt.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "interaction/long_operation.h"
-#include "interaction/text_viewer.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/text_viewer_dialog.h"
 #include "interaction/wait_dialog.h"
 
 namespace vyk::ui {

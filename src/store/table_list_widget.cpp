@@ -1,4 +1,4 @@
-#include "store/table_list_control.h"
+#include "store/table_list_widget.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "store/display_text.h"
+#include "store/display_text_qt.h"
 #include "store/list_filter_model.h"
 #include "store/list_model.h"
 

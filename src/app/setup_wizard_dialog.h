@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/page_catalog.h"
+#include "app/page_catalog_qt.h"
 #include "sheet/sheet_page.h"
 
 namespace vyk::ui {

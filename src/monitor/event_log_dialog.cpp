@@ -1,4 +1,4 @@
-#include "monitor/event_log_window.h"
+#include "monitor/event_log_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,8 +20,8 @@
 #include <algorithm>
 
 #include "interaction/interaction.h"
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
 #include "monitor/event_log_model.h"
 
 namespace vyk::ui {

@@ -1,4 +1,4 @@
-#include "app/main_sheet.h"
+#include "app/main_sheet_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 
 // The icon lives in the static windows library, whose resources are registered by hand.
 static void InitConsoleResources() { Q_INIT_RESOURCE(console); }

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "sheet/sheet_page.h"
-#include "monitor/status_view.h"
-#include "store/list_window.h"
+#include "pages/status_view.h"
+#include "store/list_window_logic.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "store/display_text.h"
+#include "store/display_text_qt.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "pages/command_editor.h"
+#include "pages/command_editor_dialog.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 #include "pages/commands.h"
 
 namespace vyk::ui {

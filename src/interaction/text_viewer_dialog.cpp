@@ -1,4 +1,4 @@
-#include "interaction/text_viewer.h"
+#include "interaction/text_viewer_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
-#include "interaction/qt_interaction.h"
+#include "interaction/named_widgets_qt.h"
+#include "interaction/interaction_qt.h"
 
 namespace vyk::ui {
 

@@ -1,4 +1,4 @@
-#include "app/console_windows.h"
+#include "app/console_qt.h"
 
 #include <QApplication>
 
@@ -7,13 +7,13 @@
 #include <cstdlib>
 
 #include "app/interactive.h"
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
-#include "interaction/long_operation.h"
-#include "interaction/qt_interaction.h"
-#include "monitor/event_log_window.h"
-#include "monitor/status_page.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/interaction_qt.h"
+#include "monitor/event_log_dialog.h"
+#include "pages/status_page.h"
 #include "pages/two_way_page.h"
 #include "store/list_window_dialog.h"
 #include "store/mms_details_dialog.h"

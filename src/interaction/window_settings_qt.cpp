@@ -1,4 +1,4 @@
-#include "interaction/window_settings.h"
+#include "interaction/window_settings_qt.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
-#include "interaction/secret_field.h"
+#include "interaction/secret_field_widget.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QVariant>
 
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

@@ -1,4 +1,4 @@
-#include "interaction/long_operation.h"
+#include "interaction/long_operation_qt.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "interaction/qt_interaction.h"
+#include "interaction/interaction_qt.h"
 
 namespace vyk::ui {
 

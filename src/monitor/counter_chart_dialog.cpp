@@ -1,4 +1,4 @@
-#include "monitor/counter_chart.h"
+#include "monitor/counter_chart_dialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "interaction/long_operation.h"
+#include "interaction/long_operation_qt.h"
 #include "monitor/counters.h"
 
 namespace vyk::ui {

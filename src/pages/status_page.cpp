@@ -1,4 +1,4 @@
-#include "monitor/status_page.h"
+#include "pages/status_page.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -12,14 +12,14 @@
 
 #include <string>
 
-#include "interaction/long_operation.h"
+#include "interaction/long_operation_qt.h"
 #include "companion/directories.h"
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
-#include "monitor/counter_chart.h"
+#include "interaction/named_widgets_qt.h"
+#include "monitor/counter_chart_dialog.h"
 #include "service/services.h"
 
 namespace vyk::ui {

@@ -1,4 +1,4 @@
-#include "monitor/status_view.h"
+#include "pages/status_view.h"
 
 namespace vyk::monitor {
 

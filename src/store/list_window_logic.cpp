@@ -1,4 +1,4 @@
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -1,4 +1,4 @@
-#include "pages/user_editor.h"
+#include "pages/user_editor_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

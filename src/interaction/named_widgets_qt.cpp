@@ -1,4 +1,4 @@
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "app/page_catalog.h"
+#include "app/page_catalog_qt.h"
 
 #include "app/wizard_complete_page.h"
-#include "monitor/status_page.h"
+#include "pages/status_page.h"
 #include "pages/debug_logs_page.h"
 #include "pages/modem_page.h"
-#include "pages/modem_select.h"
+#include "pages/add_modem_dialog.h"
 #include "pages/server_page.h"
 #include "pages/test_message_page.h"
 #include "pages/two_way_page.h"

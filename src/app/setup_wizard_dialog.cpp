@@ -1,4 +1,4 @@
-#include "app/setup_wizard.h"
+#include "app/setup_wizard_dialog.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

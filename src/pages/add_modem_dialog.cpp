@@ -1,4 +1,4 @@
-#include "pages/modem_select.h"
+#include "pages/add_modem_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,10 +17,10 @@
 #include "companion/link_bindings.h"
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
-#include "interaction/qt_interaction.h"
-#include "interaction/secret_field.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
+#include "interaction/interaction_qt.h"
+#include "interaction/secret_field_widget.h"
 #include "modem/discovery.h"
 #include "modem/modem_open.h"
 #include "pages/modem_actions.h"

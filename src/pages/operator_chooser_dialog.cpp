@@ -1,4 +1,4 @@
-#include "pages/operator_chooser.h"
+#include "pages/operator_chooser_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

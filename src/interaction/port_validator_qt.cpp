@@ -1,4 +1,4 @@
-#include "interaction/port_validator.h"
+#include "interaction/port_validator_qt.h"
 
 namespace vyk::ui {
 
