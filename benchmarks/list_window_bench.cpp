@@ -23,7 +23,7 @@
 
 #include "config/paths.h"
 #include "measure.h"
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 #include "store/list_window_dialog.h"
 #include "store/scan.h"
 #include "store_fixture.h"

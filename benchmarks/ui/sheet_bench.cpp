@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "app/main_sheet.h"
+#include "app/main_sheet_dialog.h"
 #include "measure.h"
-#include "app/page_catalog.h"
+#include "app/page_catalog_qt.h"
 #include "app/startup.h"
 #include "monitor/counters.h"
-#include "monitor/status_page.h"
+#include "pages/status_page.h"
 #include "service/services.h"
 
 using vyk::bench::Median;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/console_windows.h"
+#include "app/console_qt.h"
 #include "app/elevated_arguments.h"
 #include "app/startup.h"
 #include "app/switches.h"

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include "app/page_catalog.h"
-#include "interaction/named_widgets.h"
+#include "app/page_catalog_qt.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "interaction/named_widgets.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

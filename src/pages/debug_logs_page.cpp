@@ -11,8 +11,8 @@
 
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
 #include "pages/debug_logs.h"
 
 namespace vyk::ui {

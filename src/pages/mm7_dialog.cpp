@@ -10,8 +10,8 @@
 
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
 #include "pages/mm7_connect.h"
 #include "pages/mm7_settings.h"
 

@@ -11,9 +11,9 @@
 
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
-#include "interaction/port_validator.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
+#include "interaction/port_validator_qt.h"
 #include "pages/server_settings.h"
 #include "service/admin.h"
 #include "service/services.h"

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

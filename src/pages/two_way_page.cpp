@@ -14,8 +14,8 @@
 
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
-#include "pages/command_editor.h"
+#include "interaction/named_widgets_qt.h"
+#include "pages/command_editor_dialog.h"
 #include "pages/mm7_dialog.h"
 #include "sheet/change_protocol.h"
 

@@ -10,7 +10,7 @@
 #include "pages/commands.h"
 #include "pages/two_way.h"
 #include "sheet/sheet_page.h"
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 class QButtonGroup;
 class QCheckBox;

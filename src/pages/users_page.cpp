@@ -13,8 +13,8 @@
 
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
-#include "interaction/named_widgets.h"
-#include "pages/user_editor.h"
+#include "interaction/named_widgets_qt.h"
+#include "pages/user_editor_dialog.h"
 #include "sheet/change_protocol.h"
 
 namespace vyk::ui {

@@ -1,6 +1,6 @@
 #include "store/list_filter_model.h"
 
-#include "store/display_text.h"
+#include "store/display_text_qt.h"
 
 namespace vyk::ui {
 

@@ -6,7 +6,7 @@
 
 #include <QSortFilterProxyModel>
 
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 namespace vyk::ui {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "store/display_text.h"
+#include "store/display_text_qt.h"
 
 namespace vyk::ui {
 

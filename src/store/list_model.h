@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 namespace vyk::ui {
 

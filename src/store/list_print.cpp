@@ -1,6 +1,6 @@
 #include "store/list_print.h"
 
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 namespace vyk::store {
 

@@ -23,15 +23,15 @@
 #include <cstdlib>
 #include <functional>
 
-#include "interaction/long_operation.h"
-#include "interaction/named_widgets.h"
-#include "interaction/window_settings.h"
-#include "store/dialog_units.h"
-#include "store/display_text.h"
+#include "interaction/long_operation_qt.h"
+#include "interaction/named_widgets_qt.h"
+#include "interaction/window_settings_qt.h"
+#include "store/dialog_units_qt.h"
+#include "store/display_text_qt.h"
 #include "store/list_filter_model.h"
 #include "store/list_model.h"
 #include "store/list_print.h"
-#include "store/table_list_control.h"
+#include "store/table_list_widget.h"
 
 namespace vyk::ui {
 

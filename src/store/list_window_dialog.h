@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "store/list_window.h"
+#include "store/list_window_logic.h"
 
 class QLabel;
 class QLineEdit;

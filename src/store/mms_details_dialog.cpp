@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "interaction/named_widgets.h"
-#include "store/dialog_units.h"
-#include "store/display_text.h"
+#include "interaction/named_widgets_qt.h"
+#include "store/dialog_units_qt.h"
+#include "store/display_text_qt.h"
 
 namespace vyk::ui {
 

@@ -2,7 +2,10 @@
 # The layers of the source tree (ARCHITECTURE.md):
 #   - no core source includes a Qt header (only the files of the windows library may);
 #   - a folder includes only from itself and from the folders below it in LAYERS, so that
-#     no include goes up the order and no two folders depend on each other.
+#     no include goes up the order and no two folders depend on each other;
+#   - a file of the windows library (listed in vykui, or the header or source of one that
+#     is) says its role in its name: _page, _dialog, _widget, _model or _qt; no other file
+#     ends in one of these.
 #   check_layers.sh SRC_DIR VYKUI_SOURCES_LIST
 set -uo pipefail
 src=$1
@@ -23,6 +26,25 @@ while IFS= read -r f; do
   [ -n "${ui[$(realpath -m "$f")]:-}" ] && continue
   if grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q[A-Za-z]*(/|>)' "$f"; then
     echo "core source includes a Qt header: $f"
+    failed=1
+  fi
+done < <(find "$src" -name '*.cpp' -o -name '*.h')
+
+# The roles a Qt file's name ends in: a sheet page or wizard step, a dialog, wizard or
+# top-level window, another widget or control, a Qt item model, other Qt glue.
+QT_ROLES='_(page|dialog|widget|model|qt)'
+while IFS= read -r f; do
+  stem=${f%.*}
+  qt=""
+  for partner in "$stem.cpp" "$stem.h"; do
+    [ -n "${ui[$(realpath -m "$partner")]:-}" ] && qt=1
+  done
+  name=$(basename "$stem")
+  if [ -n "$qt" ] && ! [[ $name =~ ${QT_ROLES}$ ]]; then
+    echo "Qt file without a role in its name (_page, _dialog, _widget, _model, _qt): ${f#"$src"/}"
+    failed=1
+  elif [ -z "$qt" ] && [[ $name =~ ${QT_ROLES}$ ]]; then
+    echo "Qt-free file named like a Qt one (${BASH_REMATCH[0]}): ${f#"$src"/}"
     failed=1
   fi
 done < <(find "$src" -name '*.cpp' -o -name '*.h')
@@ -50,5 +72,5 @@ for dir in "$src"/*/; do
            sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*"/:/; s/"$//')
 done
 
-[ $failed -eq 0 ] && echo "layers: core is Qt-free; includes go down ${LAYERS[*]}"
+[ $failed -eq 0 ] && echo "layers: core is Qt-free; Qt files say their role; includes go down ${LAYERS[*]}"
 exit $failed

@@ -8,17 +8,17 @@
 
 #include <cstdio>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "interaction/wait_dialog.h"
 #include "modem/at_dialogue.h"
 #include "modem/discovery.h"
-#include "pages/modem_select.h"
-#include "pages/operator_chooser.h"
+#include "pages/add_modem_dialog.h"
+#include "pages/operator_chooser_dialog.h"
 #include "shots.h"
 
 namespace vyk::shots {

@@ -6,11 +6,11 @@
 #include <QTabWidget>
 #include <QWizard>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
-#include "app/setup_wizard.h"
-#include "monitor/counter_chart.h"
-#include "monitor/event_log_window.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
+#include "app/setup_wizard_dialog.h"
+#include "monitor/counter_chart_dialog.h"
+#include "monitor/event_log_dialog.h"
 
 #include <cstdio>
 #include <ctime>

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
 #include "config/directories.h"
 #include "monitor/counters.h"
 #include "pages/test_message_page.h"

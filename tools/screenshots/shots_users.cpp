@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "app/main_sheet.h"
-#include "app/page_catalog.h"
+#include "app/main_sheet_dialog.h"
+#include "app/page_catalog_qt.h"
 #include "companion/vykaccounts.h"
 #include "config/paths.h"
 #include "config/profile.h"
-#include "pages/command_editor.h"
+#include "pages/command_editor_dialog.h"
 #include "pages/mm7_dialog.h"
 #include "pages/mm7_settings.h"
-#include "pages/user_editor.h"
+#include "pages/user_editor_dialog.h"
 #include "shots.h"
 
 namespace vyk::shots {

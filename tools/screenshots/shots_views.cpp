@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "interaction/text_viewer.h"
-#include "store/list_window.h"
+#include "interaction/text_viewer_dialog.h"
+#include "store/list_window_logic.h"
 #include "store/list_window_dialog.h"
 #include "store/mms_details_dialog.h"
 #include "shots.h"

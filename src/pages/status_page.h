@@ -1,0 +1,65 @@
+// The Status page: the services' state, port and modem problems, queue sizes and the daily
+// counters, refreshed every second; install, remove, start and stop the services; open the
+// message lists, the event log, the log files and the 30-day chart.
+#pragma once
+
+#include <QPointer>
+
+#include <array>
+#include <ctime>
+#include <functional>
+
+#include "sheet/sheet_page.h"
+#include "pages/status_view.h"
+#include "store/list_window_logic.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace vyk::ui {
+
+class StatusPage : public SheetPage {
+  Q_OBJECT
+ public:
+  explicit StatusPage(QWidget* parent = nullptr);
+
+  // The windows the View and Event Log buttons open (modal, owned by the page). A button
+  // whose window is not part of the build stays disabled.
+  using ListOpener = std::function<void(store::ListKind kind, QWidget* owner)>;
+  using WindowOpener = std::function<void(QWidget* owner)>;
+  static void SetListOpener(ListOpener opener);
+  static void SetEventLogOpener(WindowOpener opener);
+
+  void Initialise() override;
+  bool Apply() override;
+
+  // One tick of the page timer (tests call it directly).
+  void Tick();
+
+ private:
+  void Render(const monitor::StatusView& view);
+  void RenderQueues(const monitor::QueueView& queues);
+  void RunAsServiceClicked(bool checked);
+  void StartClicked();
+  void StopClicked();
+  void ViewLogFiles();
+  void OpenList(store::ListKind kind);
+
+  QTimer* timer_;
+  QCheckBox* runAsService_;
+  QPushButton* start_;
+  QPushButton* stop_;
+  QLabel* state_;
+  QLabel* summary_;
+  QLabel* smsQueueLabel_;
+  QLabel* smsQueue_;
+  QLabel* mmsQueueLabel_;
+  QLabel* mmsQueue_;
+  std::array<std::array<QLabel*, 3>, 8> counters_{};
+  std::time_t lastQueueCount_ = 0;
+  bool clickInProgress_ = false;
+};
+
+}  // namespace vyk::ui
