@@ -422,7 +422,7 @@ void ModemPage::NoModemChosen() {
   ChangeModem();
 }
 
-bool ModemPage::KillActive() {
+bool ModemPage::CanLeave() {
   if (modem_->text().isEmpty()) {
     NoModemChosen();
     return false;
@@ -451,9 +451,9 @@ bool ModemPage::Apply() {
   return true;
 }
 
-bool ModemPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool ModemPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
-void ModemPage::SetActive() {
+void ModemPage::Entered() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
   wizardNote_->setVisible(InWizard());
   // Back in the wizard, another modem may have been chosen and tested meanwhile.

@@ -25,10 +25,10 @@ class ModemPage : public SheetPage {
  public:
   explicit ModemPage(QWidget* parent = nullptr);
   void Initialise() override;
-  void SetActive() override;
-  bool KillActive() override;
+  void Entered() override;
+  bool CanLeave() override;
   bool Apply() override;
-  bool QueryCancel() override;
+  bool CanCancel() override;
   bool WizardNext() override;
 
   // The settings as the controls hold them.

@@ -159,7 +159,7 @@ void ServerPage::Tick() {
     RunLong([] { service::RestartServices(0); });
 }
 
-void ServerPage::SetActive() {
+void ServerPage::Entered() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
   if (InWizard()) {
     wizardNote_->setText(service::IsAdministrator()
@@ -187,7 +187,7 @@ bool ServerPage::Apply() {
   return true;
 }
 
-bool ServerPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool ServerPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
 void ServerPage::ServiceButton() {
   service::ServiceStates st = service::QueryServiceStates();

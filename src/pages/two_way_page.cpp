@@ -235,12 +235,12 @@ void TwoWayPage::UpdateEnabling() {
   viewMms_->setEnabled(opener);
 }
 
-void TwoWayPage::SetActive() {
+void TwoWayPage::Entered() {
   if (users_.TopUp()) FillUserCombo();
   UpdateEnabling();
 }
 
-bool TwoWayPage::KillActive() {
+bool TwoWayPage::CanLeave() {
   if (!receiveSms_->isChecked()) return true;
   if (routeLocal_->isChecked() && userList_->currentIndex() <= 0) {
     ShowOwned(pages::kSelectLocalUser, Icon::Error);
@@ -273,7 +273,7 @@ bool TwoWayPage::Apply() {
   return true;
 }
 
-bool TwoWayPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool TwoWayPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
 int TwoWayPage::SelectedCommand() const {
   QModelIndexList rows = commands_->selectionModel()->selectedRows();

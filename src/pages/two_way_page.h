@@ -48,10 +48,10 @@ class TwoWayPage : public SheetPage {
   static void SetListOpener(ListOpener opener);
 
   void Initialise() override;
-  void SetActive() override;
-  bool KillActive() override;
+  void Entered() override;
+  bool CanLeave() override;
   bool Apply() override;
-  bool QueryCancel() override;
+  bool CanCancel() override;
 
   void AddClicked();
   void EditClicked();
