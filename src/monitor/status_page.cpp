@@ -189,7 +189,7 @@ void StatusPage::Tick() {
   if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   monitor::StatusTick tick = monitor::ReadStatusTick(monitor::LocalToday());
   if (app::StatusPageRestartTick({tick.services.gatewayActive, tick.services.mmscActive})) {
-    RunLong([] { service::RestartServices(0); });
+    RunLong([] { service::RestartServices(false); });
     tick = monitor::ReadStatusTick(monitor::LocalToday());
   }
   if (monitor::QueueCountDue(std::time(nullptr), lastQueueCount_))
@@ -228,7 +228,7 @@ void StatusPage::RunAsServiceClicked(bool checked) {
       clickInProgress_ = false;
       return;
     }
-    RunLong([] { service::InstallServices(0); });
+    RunLong([] { service::InstallServices(false); });
   } else {
     Message m;
     m.text = "Are you sure?";
@@ -237,7 +237,7 @@ void StatusPage::RunAsServiceClicked(bool checked) {
     m.buttons = Buttons::YesNoCancel;
     m.defaultButton = 2;
     m.owned = true;
-    if (Ui().Show(m) == Answer::Yes) RunLong([] { service::RemoveServices(0); });
+    if (Ui().Show(m) == Answer::Yes) RunLong([] { service::RemoveServices(false); });
   }
   clickInProgress_ = false;
   Tick();
@@ -246,13 +246,13 @@ void StatusPage::RunAsServiceClicked(bool checked) {
 void StatusPage::StartClicked() {
   if (!runAsService_->isChecked()) return;
   if (Host() && !app::SaveBeforeActing(*Host())) return;
-  RunLong([] { service::StartServices(0); });
+  RunLong([] { service::StartServices(false); });
   Tick();
 }
 
 void StatusPage::StopClicked() {
   if (!runAsService_->isChecked()) return;
-  RunLong([] { service::StopServices(0); });
+  RunLong([] { service::StopServices(false); });
   Tick();
 }
 

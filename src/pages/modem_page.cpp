@@ -479,7 +479,7 @@ void ModemPage::Tick() {
   if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   const service::ServiceStates states = service::QueryServiceStates();
   if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
-    RunLong([] { service::RestartServices(0); });
+    RunLong([] { service::RestartServices(false); });
 }
 
 }  // namespace vyk::ui

@@ -156,7 +156,7 @@ void ServerPage::Tick() {
   QString button = ServiceButtonText(texts.button);
   if (button_->text().compare(button, Qt::CaseInsensitive) != 0) button_->setText(button);
   if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
-    RunLong([] { service::RestartServices(0); });
+    RunLong([] { service::RestartServices(false); });
 }
 
 void ServerPage::Entered() {
@@ -192,7 +192,7 @@ bool ServerPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChan
 void ServerPage::ServiceButton() {
   service::ServiceStates st = service::QueryServiceStates();
   if (st.gatewayActive || st.mmscActive) {
-    RunLong([] { service::StopServices(0); });
+    RunLong([] { service::StopServices(false); });
   } else {
     app::ChangeFlags& flags = app::Flags();
     if (flags.configChanged) {
@@ -204,14 +204,14 @@ void ServerPage::ServiceButton() {
         flags.configApplied = false;
       }
     }
-    RunLong([] { service::InstallServices(0); });
+    RunLong([] { service::InstallServices(false); });
   }
   Tick();
 }
 
 bool ServerPage::WizardNext() {
   if (!Apply()) return false;
-  RunLong([] { service::InstallServices(0); });
+  RunLong([] { service::InstallServices(false); });
   return true;
 }
 
