@@ -31,7 +31,7 @@ void PrepareForWizard(ConsoleWindows& windows) {
     windows.RunLong([] {
       WaitCursor wait;
       Ui().ShowWaitDialog("Please wait...", "Stopping Services...");
-      service::StopServices(0);
+      service::StopServices(false);
       Ui().CloseWaitDialog();
     });
   }
@@ -44,12 +44,12 @@ void PrepareForWizard(ConsoleWindows& windows) {
 void ClosingQuestions(ConsoleWindows& windows) {
   service::ServiceStates s = service::QueryServiceStates();
   if (Flags().restartPending && (s.gatewayActive || s.mmscActive) && AskUnowned(kRestartQuestion)) {
-    windows.RunLong([] { service::RestartServices(0); });
+    windows.RunLong([] { service::RestartServices(false); });
     s = service::QueryServiceStates();
   }
   if (!(s.gatewayActive && s.mmscActive) && !SelectedModem().empty() &&
       AskUnowned(kActivateQuestion)) {
-    windows.RunLong([] { service::InstallServices(0); });
+    windows.RunLong([] { service::InstallServices(false); });
   }
 }
 

@@ -105,7 +105,7 @@ void MainSheet::OnCurrentChanged(int index) {
   if (switching_ || index < 0) return;
   if (current_ >= 0 && current_ != index) {
     SheetPage* leaving = slots_[static_cast<std::size_t>(current_)].page;
-    if (leaving && !leaving->KillActive()) {
+    if (leaving && !leaving->CanLeave()) {
       switching_ = true;
       tabs_->setCurrentIndex(current_);
       switching_ = false;
@@ -114,23 +114,22 @@ void MainSheet::OnCurrentChanged(int index) {
   }
   current_ = index;
   CreatePage(index);
-  slots_[static_cast<std::size_t>(index)].page->SetActive();
+  slots_[static_cast<std::size_t>(index)].page->Entered();
 }
 
 void MainSheet::PageChanged() { apply_->setEnabled(true); }
 
-int MainSheet::QuerySiblings(int code) {
+bool MainSheet::HasUnsavedChanges() {
   for (Slot& s : slots_)
-    if (s.page)
-      if (int answer = s.page->QuerySiblings(code)) return answer;
-  return 0;
+    if (s.page && s.page->HasUnsavedChanges()) return true;
+  return false;
 }
 
 bool MainSheet::ApplyNow() {
   // The current page is left first, as before any apply.
   if (current_ >= 0) {
     SheetPage* page = slots_[static_cast<std::size_t>(current_)].page;
-    if (page && !page->KillActive()) return false;
+    if (page && !page->CanLeave()) return false;
   }
   for (Slot& s : slots_) {
     if (!s.page) continue;
@@ -166,7 +165,7 @@ void MainSheet::accept() {
 void MainSheet::reject() {
   if (current_ >= 0) {
     SheetPage* page = slots_[static_cast<std::size_t>(current_)].page;
-    if (page && !page->QueryCancel()) return;
+    if (page && !page->CanCancel()) return;
   }
   QDialog::reject();
 }

@@ -23,7 +23,7 @@ class MainSheet : public QDialog, public PageHost {
 
   // PageHost
   void PageChanged() override;
-  int QuerySiblings(int code) override;
+  bool HasUnsavedChanges() override;
   bool ApplyNow() override;
   bool InWizard() const override { return false; }
   void SetWizardButtons(bool, bool, bool) override {}

@@ -23,7 +23,7 @@ void HostedWizardPage::initializePage() {
     created_ = true;
     page_->Initialise();
   }
-  page_->SetActive();
+  page_->Entered();
 }
 
 bool HostedWizardPage::validatePage() {
@@ -86,11 +86,10 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
   button(QWizard::CancelButton)->setObjectName("cancelButton");
 }
 
-int SetupWizard::QuerySiblings(int code) {
+bool SetupWizard::HasUnsavedChanges() {
   for (HostedWizardPage* h : hosted_)
-    if (h->Created())
-      if (int answer = h->Page()->QuerySiblings(code)) return answer;
-  return 0;
+    if (h->Created() && h->Page()->HasUnsavedChanges()) return true;
+  return false;
 }
 
 bool SetupWizard::ApplyNow() {
@@ -113,7 +112,7 @@ int SetupWizard::PageId(const QString& name) const {
 void SetupWizard::reject() {
   // Cancel on a settings page asks as the page says; the wizard's own pages just close.
   if (auto* h = qobject_cast<HostedWizardPage*>(currentPage()))
-    if (!h->Page()->QueryCancel()) return;
+    if (!h->Page()->CanCancel()) return;
   QWizard::reject();
 }
 

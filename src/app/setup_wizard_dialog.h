@@ -42,7 +42,7 @@ class SetupWizard : public QWizard, public PageHost {
 
   // PageHost
   void PageChanged() override {}
-  int QuerySiblings(int code) override;
+  bool HasUnsavedChanges() override;
   bool ApplyNow() override;
   bool InWizard() const override { return true; }
   void SetWizardButtons(bool back, bool next, bool finish) override;

@@ -93,29 +93,29 @@ std::optional<int> RunOneShotSwitches(const std::vector<std::string>& commandLin
     relayScope.emplace(*relay);
   }
   const bool quiet = HasSwitch(args, Switch::Quiet);
-  // Rows 2-6: the service operations, non-interactive (elevated = 1).
+  // Rows 2-6: the service operations, non-interactive (elevated = true).
   if (HasSwitch(args, Switch::StopService)) {
-    service::StopServices(1);
+    service::StopServices(true);
     return 0;
   }
   if (HasSwitch(args, Switch::StartService)) {
-    service::StartServices(1);
+    service::StartServices(true);
     return 0;
   }
   if (HasSwitch(args, Switch::RestartService)) {
-    service::RestartServices(1);
+    service::RestartServices(true);
     return 0;
   }
   if (HasSwitch(args, Switch::InstallService)) {
-    int ok = service::InstallServices(1);
+    bool ok = service::InstallServices(true);
     if (!quiet)
       Ui().Show(ok ? SwitchBox("Service successfully installed!", Icon::Information)
                    : SwitchBox("Service installation failed!", Icon::Error));
     return 0;
   }
   if (HasSwitch(args, Switch::RemoveService)) {
-    service::StopServices(1);
-    int ok = service::RemoveServices(1);
+    service::StopServices(true);
+    bool ok = service::RemoveServices(true);
     if (!quiet)
       Ui().Show(ok ? SwitchBox("Service successfully removed!", Icon::Information)
                    : SwitchBox("Service removal failed!", Icon::Error));

@@ -61,6 +61,27 @@ constexpr int kPinLength = 49;
 constexpr int kLinkFieldLength = 249;  // the APN, its login and password, the WAP gateway
 constexpr int kMmsServerUrlLength = 499;
 
+// The MMS link fields in page order: the label's text and name, the edit's name, the longest
+// text it takes, its spoken name and its tooltip. ModemPage::LinkEdits() lists the edits in
+// the same order.
+struct LinkField {
+  const char* text;
+  const char* labelName;
+  const char* editName;
+  int maxLength;
+  const char* spoken;
+  const char* tip;
+};
+constexpr LinkField kLinkFields[] = {
+    {"GPRS &APN:", "apnLabel", "apnEdit", kLinkFieldLength, "GPRS APN", kApnTip},
+    {"APN L&ogin Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength, "APN login name", kApnLoginTip},
+    {"A&PN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength, "APN password", kApnLoginTip},
+    {"&WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength, "WAP gateway address",
+     kWapGatewayTip},
+    {"MMS Ser&ver URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength, "MMS server URL",
+     kMmsUrlTip},
+};
+
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
   auto* e = Named(new QLineEdit(parent), name);
   e->setMaxLength(maxLength);
@@ -74,7 +95,21 @@ void AddConnection(void* context, const char* name) {
 }  // namespace
 
 ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
-  // The modem.
+  // The parts run in the order the controls were always created: the focus chain of the
+  // read-only modem field, which has no place in the tab order below, follows it.
+  QGridLayout* modemRows = BuildModemRows();
+  QHBoxLayout* accessRow = BuildSmsAccessRow();
+  QHBoxLayout* storageRow = BuildStorageRow();
+  BuildMmsFields();
+  QGridLayout* mmsGrid = BuildMmsGrid();
+  ArrangeGroups(modemRows, accessRow, storageRow, mmsGrid);
+  OrderTabs();
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  ConnectSignals();
+}
+
+QGridLayout* ModemPage::BuildModemRows() {
   modem_ = Named(new QLineEdit(this), "modemEdit");
   modem_->setReadOnly(true);
   Spoken(modem_, "GSM/GPRS modem", "The modem the gateway service uses; Change Modem chooses another");
@@ -100,8 +135,10 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   pinRow->addStretch();
   top->addLayout(pinRow, 1, 1, 1, 2);
   top->setColumnStretch(1, 1);
+  return top;
+}
 
-  // SMS.
+QHBoxLayout* ModemPage::BuildSmsAccessRow() {
   auto* accessGroup = new QButtonGroup(this);
   const char* accessTexts[] = {"De&fault", "G&SM", "&GPRS"};
   const char* accessSpoken[] = {"Default SMS access", "GSM SMS access", "GPRS SMS access"};
@@ -115,6 +152,10 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
     accessRow->addWidget(access_[i]);
   }
   accessRow->addStretch();
+  return accessRow;
+}
+
+QHBoxLayout* ModemPage::BuildStorageRow() {
   receiveSms_ = Named(new QCheckBox("&Receive SMS Messages", this), "receiveSmsCheck");
   storageLabel_ = Label(this, "SMS M&essage Storage:", "storageLabel");
   storage_ = Named(new QComboBox(this), "storageCombo");
@@ -127,58 +168,51 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   storageRow->addWidget(storageLabel_);
   storageRow->addWidget(storage_);
   storageRow->addStretch();
+  return storageRow;
+}
 
-  // MMS.
+std::array<QLineEdit**, ModemPage::kLinkFieldCount> ModemPage::LinkEdits() {
+  static_assert(std::size(kLinkFields) == kLinkFieldCount);
+  return {&apn_, &apnLogin_, &apnPassword_, &wapGateway_, &mmsUrl_};
+}
+
+void ModemPage::BuildMmsFields() {
   sendMms_ = Named(new QCheckBox("Sen&d MMS Messages", this), "sendMmsCheck");
   lookup_ = PageButton(this, "&Lookup Operator Settings", "lookupOperatorButton");
-  // The MMS link fields in page order: the label's text and name, the edit's name and the
-  // longest text it takes.
-  struct LinkField {
-    QLineEdit** edit;
-    const char* text;
-    const char* labelName;
-    const char* editName;
-    int maxLength;
-    const char* spoken;
-    const char* tip;
-  };
-  const LinkField linkFields[] = {
-      {&apn_, "GPRS &APN:", "apnLabel", "apnEdit", kLinkFieldLength, "GPRS APN", kApnTip},
-      {&apnLogin_, "APN L&ogin Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength, "APN login name",
-       kApnLoginTip},
-      {&apnPassword_, "A&PN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength, "APN password",
-       kApnLoginTip},
-      {&wapGateway_, "&WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength,
-       "WAP gateway address", kWapGatewayTip},
-      {&mmsUrl_, "MMS Ser&ver URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength, "MMS server URL",
-       kMmsUrlTip},
-  };
-  for (const LinkField& f : linkFields) {
-    *f.edit = Edit(this, f.editName, f.maxLength);
-    Spoken(*f.edit, f.spoken)->setToolTip(f.tip);
+  const auto edits = LinkEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const LinkField& f = kLinkFields[i];
+    *edits[i] = Edit(this, f.editName, f.maxLength);
+    Spoken(*edits[i], f.spoken)->setToolTip(f.tip);
   }
   testConnection_ = PageButton(this, "&Test Connection", "testConnectionButton");
+}
+
+QGridLayout* ModemPage::BuildMmsGrid() {
   auto* mmsGrid = new QGridLayout();
   mmsGrid->addWidget(sendMms_, 0, 0, 1, 2);
   mmsGrid->addWidget(lookup_, 0, 2, Qt::AlignRight);
   mmsControls_ = {lookup_};
   int row = 1;
   showApnPassword_ = SecretToggle(apnPassword_, "showApnPasswordCheck", "Show the APN password");
-  for (const LinkField& f : linkFields) {
+  const auto edits = LinkEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const LinkField& f = kLinkFields[i];
+    QLineEdit* edit = *edits[i];
     QLabel* label = Label(this, f.text, f.labelName);
-    label->setBuddy(*f.edit);
+    label->setBuddy(edit);
     mmsGrid->addWidget(label, row, 0);
-    if (*f.edit == apnPassword_) {
+    if (edit == apnPassword_) {
       auto* secret = new QHBoxLayout();
       secret->addWidget(apnPassword_, 1);
       secret->addWidget(showApnPassword_);
       mmsGrid->addLayout(secret, row, 1, 1, 2);
       mmsControls_.push_back(showApnPassword_);
     } else {
-      mmsGrid->addWidget(*f.edit, row, 1, 1, 2);
+      mmsGrid->addWidget(edit, row, 1, 1, 2);
     }
     mmsControls_.push_back(label);
-    mmsControls_.push_back(*f.edit);
+    mmsControls_.push_back(edit);
     ++row;
   }
   mmsControls_.push_back(testConnection_);
@@ -196,7 +230,11 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   receiveMms_ = Named(new QCheckBox("Re&ceive MMS Messages", this), "receiveMmsCheck");
   mmsGrid->addWidget(receiveMms_, row, 0, 1, 3);
   mmsGrid->setColumnStretch(1, 1);
+  return mmsGrid;
+}
 
+void ModemPage::ArrangeGroups(QGridLayout* modemRows, QHBoxLayout* accessRow, QHBoxLayout* storageRow,
+                              QGridLayout* mmsGrid) {
   auto* sms = Named(new QGroupBox("SMS", this), "smsGroup");
   auto* smsLayout = new QVBoxLayout(sms);
   smsLayout->addLayout(accessRow);
@@ -204,7 +242,7 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   auto* mms = Named(new QGroupBox("MMS", this), "mmsGroup");
   mms->setLayout(mmsGrid);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addLayout(modemRows);
   layout->addWidget(sms);
   layout->addWidget(mms);
   wizardNote_ = Label(this,
@@ -215,16 +253,19 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   wizardNote_->hide();
   layout->addWidget(wizardNote_);
   layout->addStretch();
+}
 
+void ModemPage::OrderTabs() {
   QWidget* order[] = {changeModem_, pin_,      showPin_,       access_[0],  access_[1],  access_[2],
                       receiveSms_,  storage_,  sendMms_,       lookup_,     apn_,
                       apnLogin_,    apnPassword_, showApnPassword_, wapGateway_, mmsUrl_,  nonStandard_,
                       connection_,  testConnection_, receiveMms_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
+void ModemPage::ConnectSignals() {
   // Edits.
-  for (QAbstractButton* b : accessGroup->buttons())
-    connect(b, &QAbstractButton::clicked, this, [this] { NoteEdit(); });
+  for (QRadioButton* b : access_) connect(b, &QAbstractButton::clicked, this, [this] { NoteEdit(); });
   for (QCheckBox* c : {receiveSms_, sendMms_, receiveMms_})
     connect(c, &QCheckBox::clicked, this, [this] {
       NoteEdit();
@@ -251,9 +292,6 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
   connect(changeModem_, &QPushButton::clicked, this, &ModemPage::ChangeModem);
   connect(lookup_, &QPushButton::clicked, this, &ModemPage::LookupOperatorSettings);
   connect(testConnection_, &QPushButton::clicked, this, [this] { TestConnection(); });
-
-  timer_ = new QTimer(this);
-  timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, &ModemPage::Tick);
 }
 
@@ -422,7 +460,7 @@ void ModemPage::NoModemChosen() {
   ChangeModem();
 }
 
-bool ModemPage::KillActive() {
+bool ModemPage::CanLeave() {
   if (modem_->text().isEmpty()) {
     NoModemChosen();
     return false;
@@ -451,9 +489,9 @@ bool ModemPage::Apply() {
   return true;
 }
 
-bool ModemPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool ModemPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
-void ModemPage::SetActive() {
+void ModemPage::Entered() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
   wizardNote_->setVisible(InWizard());
   // Back in the wizard, another modem may have been chosen and tested meanwhile.
@@ -479,7 +517,7 @@ void ModemPage::Tick() {
   if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   const service::ServiceStates states = service::QueryServiceStates();
   if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
-    RunLong([] { service::RestartServices(0); });
+    RunLong([] { service::RestartServices(false); });
 }
 
 }  // namespace vyk::ui

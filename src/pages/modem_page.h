@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,10 +27,10 @@ class ModemPage : public SheetPage {
  public:
   explicit ModemPage(QWidget* parent = nullptr);
   void Initialise() override;
-  void SetActive() override;
-  bool KillActive() override;
+  void Entered() override;
+  bool CanLeave() override;
   bool Apply() override;
-  bool QueryCancel() override;
+  bool CanCancel() override;
   bool WizardNext() override;
 
   // The settings as the controls hold them.
@@ -47,6 +49,20 @@ class ModemPage : public SheetPage {
   void Tick();
 
  private:
+  // The constructor's parts, called in this order.
+  QGridLayout* BuildModemRows();     // the modem, Change Modem, the PIN
+  QHBoxLayout* BuildSmsAccessRow();  // the SMS access radios
+  QHBoxLayout* BuildStorageRow();    // Receive SMS Messages and the storage
+  void BuildMmsFields();             // Send MMS Messages, Lookup, the link fields, Test Connection
+  QGridLayout* BuildMmsGrid();       // their labels and places, the data connection, Receive MMS
+  void ArrangeGroups(QGridLayout* modemRows, QHBoxLayout* accessRow, QHBoxLayout* storageRow,
+                     QGridLayout* mmsGrid);
+  void OrderTabs();
+  void ConnectSignals();
+  // The MMS link edits in page order.
+  static constexpr std::size_t kLinkFieldCount = 5;
+  std::array<QLineEdit**, kLinkFieldCount> LinkEdits();
+
   void UpdateEnabling();
   void NoModemChosen();
   // The untested-MMS question: false when the user cancelled.

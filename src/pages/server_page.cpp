@@ -156,10 +156,10 @@ void ServerPage::Tick() {
   QString button = ServiceButtonText(texts.button);
   if (button_->text().compare(button, Qt::CaseInsensitive) != 0) button_->setText(button);
   if (app::ServerPageRestartTick({states.gatewayActive, states.mmscActive}))
-    RunLong([] { service::RestartServices(0); });
+    RunLong([] { service::RestartServices(false); });
 }
 
-void ServerPage::SetActive() {
+void ServerPage::Entered() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
   if (InWizard()) {
     wizardNote_->setText(service::IsAdministrator()
@@ -187,12 +187,12 @@ bool ServerPage::Apply() {
   return true;
 }
 
-bool ServerPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool ServerPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
 void ServerPage::ServiceButton() {
   service::ServiceStates st = service::QueryServiceStates();
   if (st.gatewayActive || st.mmscActive) {
-    RunLong([] { service::StopServices(0); });
+    RunLong([] { service::StopServices(false); });
   } else {
     app::ChangeFlags& flags = app::Flags();
     if (flags.configChanged) {
@@ -204,14 +204,14 @@ void ServerPage::ServiceButton() {
         flags.configApplied = false;
       }
     }
-    RunLong([] { service::InstallServices(0); });
+    RunLong([] { service::InstallServices(false); });
   }
   Tick();
 }
 
 bool ServerPage::WizardNext() {
   if (!Apply()) return false;
-  RunLong([] { service::InstallServices(0); });
+  RunLong([] { service::InstallServices(false); });
   return true;
 }
 

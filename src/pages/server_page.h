@@ -17,9 +17,9 @@ class ServerPage : public SheetPage {
  public:
   explicit ServerPage(QWidget* parent = nullptr);
   void Initialise() override;
-  void SetActive() override;
+  void Entered() override;
   bool Apply() override;
-  bool QueryCancel() override;
+  bool CanCancel() override;
   bool WizardNext() override;
 
   // One tick of the page's one-second timer: the state texts and the restart question.

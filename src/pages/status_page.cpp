@@ -63,6 +63,30 @@ void StatusPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move
 void StatusPage::SetEventLogOpener(WindowOpener opener) { EventLogOpenerSlot() = std::move(opener); }
 
 StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
+  // The parts run in reading order: the page sets no tab order, so the creation order is
+  // the order of the Tab key.
+  QGridLayout* serviceRows = BuildServiceRows();
+  BuildSummary();
+  QGridLayout* counters = BuildCounterGrid();
+  QHBoxLayout* bottom = BuildBottomRow();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(serviceRows);
+  layout->addWidget(summary_);
+  layout->addLayout(counters);
+  layout->addStretch();
+  layout->addLayout(bottom);
+
+  bool lists = static_cast<bool>(ListOpenerSlot());
+  for (QPushButton* b : {viewSmsQueue_, viewSmsIn_, viewMmsQueue_, viewMmsIn_}) b->setEnabled(lists);
+  eventLog_->setEnabled(static_cast<bool>(EventLogOpenerSlot()));
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  ConnectSignals();
+}
+
+QGridLayout* StatusPage::BuildServiceRows() {
   auto* top = new QGridLayout();
   top->addWidget(Label(this, "VykSMS Lite Service:", "serviceLabel"), 0, 0);
   runAsService_ = Named(new QCheckBox("&Run as a service", this), "runAsServiceCheck");
@@ -78,100 +102,99 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   StatusText(state_, "Service state");
   top->addWidget(state_, 1, 0, 1, 4);
   top->setColumnStretch(1, 1);
+  return top;
+}
 
+void StatusPage::BuildSummary() {
   summary_ = Label(this, "(info)", "summaryText");
   summary_->setAlignment(Qt::AlignCenter);
   summary_->setWordWrap(true);
   summary_->setFrameShape(QFrame::StyledPanel);
   summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * 5 + 8);
   StatusText(summary_, "Connection summary");
+}
 
+QGridLayout* StatusPage::BuildCounterGrid() {
   auto* grid = new QGridLayout();
   grid->setHorizontalSpacing(16);
   grid->addWidget(Label(this, "Today", "todayLabel"), 0, 1, Qt::AlignRight);
   grid->addWidget(Label(this, "Last 7", "last7Label"), 0, 2, Qt::AlignRight);
   grid->addWidget(Label(this, "Last 30", "last30Label"), 0, 3, Qt::AlignRight);
-  int row = 1;
-  auto counterRow = [&](std::size_t i, QPushButton* view) {
-    grid->addWidget(Label(this, kCounterRows[i].text, RowName(i, "Label").c_str()), row, 0);
-    for (std::size_t c = 0; c < 3; ++c) {
-      QLabel* v = Label(this, "", RowName(i, kCountColumns[c]).c_str());
-      v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      v->setMinimumWidth(v->fontMetrics().horizontalAdvance("00000000"));
-      static const char* const kPeriods[] = {" today", " in the last 7 days", " in the last 30 days"};
-      StatusText(v, QString(kCounterRows[i].text).remove(':') + kPeriods[c]);
-      counters_[i][c] = v;
-      grid->addWidget(v, row, static_cast<int>(c) + 1);
-    }
-    if (view) grid->addWidget(view, row, 4);
-    ++row;
-  };
-  auto queueRow = [&](QLabel*& label, QLabel*& value, const char* text, const char* labelName,
-                      const char* valueName, QPushButton* view) {
-    label = Label(this, text, labelName);
-    value = Label(this, "", valueName);
-    label->setBuddy(value);
-    StatusText(value, QString(text).remove(':') + " count");
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(value, row, 1);
-    grid->addWidget(view, row, 4);
-    ++row;
-  };
   // Four "View" buttons: each underlines a letter of its own and says what it opens.
-  QPushButton* viewSmsQueue = Spoken(PageButton(this, "&View", "viewSmsQueueButton"), "View outbound SMS queue");
-  QPushButton* viewSmsIn = Spoken(PageButton(this, "V&iew", "viewReceivedSmsButton"), "View received SMS");
-  QPushButton* viewMmsQueue = Spoken(PageButton(this, "Vi&ew", "viewMmsQueueButton"), "View outbound MMS queue");
-  QPushButton* viewMmsIn = Spoken(PageButton(this, "Vie&w", "viewReceivedMmsButton"), "View received MMS");
-  queueRow(smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", "smsQueueLabel", "smsQueueCount",
-           viewSmsQueue);
-  counterRow(0, nullptr);
-  counterRow(1, nullptr);
-  counterRow(2, viewSmsIn);
-  counterRow(3, nullptr);
-  counterRow(4, nullptr);
-  queueRow(mmsQueueLabel_, mmsQueue_, "Outbound MMS Queue:", "mmsQueueLabel", "mmsQueueCount",
-           viewMmsQueue);
-  counterRow(5, nullptr);
-  counterRow(6, nullptr);
-  counterRow(7, viewMmsIn);
+  viewSmsQueue_ = Spoken(PageButton(this, "&View", "viewSmsQueueButton"), "View outbound SMS queue");
+  viewSmsIn_ = Spoken(PageButton(this, "V&iew", "viewReceivedSmsButton"), "View received SMS");
+  viewMmsQueue_ = Spoken(PageButton(this, "Vi&ew", "viewMmsQueueButton"), "View outbound MMS queue");
+  viewMmsIn_ = Spoken(PageButton(this, "Vie&w", "viewReceivedMmsButton"), "View received MMS");
+  int row = 1;
+  AddQueueRow(grid, row, smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", "smsQueueLabel", "smsQueueCount",
+              viewSmsQueue_);
+  AddCounterRow(grid, row, 0, nullptr);
+  AddCounterRow(grid, row, 1, nullptr);
+  AddCounterRow(grid, row, 2, viewSmsIn_);
+  AddCounterRow(grid, row, 3, nullptr);
+  AddCounterRow(grid, row, 4, nullptr);
+  AddQueueRow(grid, row, mmsQueueLabel_, mmsQueue_, "Outbound MMS Queue:", "mmsQueueLabel", "mmsQueueCount",
+              viewMmsQueue_);
+  AddCounterRow(grid, row, 5, nullptr);
+  AddCounterRow(grid, row, 6, nullptr);
+  AddCounterRow(grid, row, 7, viewMmsIn_);
   grid->setColumnStretch(0, 1);
+  return grid;
+}
 
+void StatusPage::AddCounterRow(QGridLayout* grid, int& row, std::size_t i, QPushButton* view) {
+  grid->addWidget(Label(this, kCounterRows[i].text, RowName(i, "Label").c_str()), row, 0);
+  for (std::size_t c = 0; c < 3; ++c) {
+    QLabel* v = Label(this, "", RowName(i, kCountColumns[c]).c_str());
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    v->setMinimumWidth(v->fontMetrics().horizontalAdvance("00000000"));
+    static const char* const kPeriods[] = {" today", " in the last 7 days", " in the last 30 days"};
+    StatusText(v, QString(kCounterRows[i].text).remove(':') + kPeriods[c]);
+    counters_[i][c] = v;
+    grid->addWidget(v, row, static_cast<int>(c) + 1);
+  }
+  if (view) grid->addWidget(view, row, 4);
+  ++row;
+}
+
+void StatusPage::AddQueueRow(QGridLayout* grid, int& row, QLabel*& label, QLabel*& value, const char* text,
+                             const char* labelName, const char* valueName, QPushButton* view) {
+  label = Label(this, text, labelName);
+  value = Label(this, "", valueName);
+  label->setBuddy(value);
+  StatusText(value, QString(text).remove(':') + " count");
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  grid->addWidget(label, row, 0);
+  grid->addWidget(value, row, 1);
+  grid->addWidget(view, row, 4);
+  ++row;
+}
+
+QHBoxLayout* StatusPage::BuildBottomRow() {
   auto* bottom = new QHBoxLayout();
-  QPushButton* logFiles = PageButton(this, "View &Log Files", "viewLogFilesButton");
-  QPushButton* eventLog = PageButton(this, "Event Lo&g", "eventLogButton");
-  QPushButton* chart = PageButton(this, "30-&Day Chart", "chartButton");
-  bottom->addWidget(logFiles);
+  logFiles_ = PageButton(this, "View &Log Files", "viewLogFilesButton");
+  eventLog_ = PageButton(this, "Event Lo&g", "eventLogButton");
+  chart_ = PageButton(this, "30-&Day Chart", "chartButton");
+  bottom->addWidget(logFiles_);
   bottom->addStretch();
-  bottom->addWidget(eventLog);
-  bottom->addWidget(chart);
+  bottom->addWidget(eventLog_);
+  bottom->addWidget(chart_);
+  return bottom;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(summary_);
-  layout->addLayout(grid);
-  layout->addStretch();
-  layout->addLayout(bottom);
-
-  bool lists = static_cast<bool>(ListOpenerSlot());
-  for (QPushButton* b : {viewSmsQueue, viewSmsIn, viewMmsQueue, viewMmsIn}) b->setEnabled(lists);
-  eventLog->setEnabled(static_cast<bool>(EventLogOpenerSlot()));
-
+void StatusPage::ConnectSignals() {
   connect(runAsService_, &QCheckBox::clicked, this, &StatusPage::RunAsServiceClicked);
   connect(start_, &QPushButton::clicked, this, &StatusPage::StartClicked);
   connect(stop_, &QPushButton::clicked, this, &StatusPage::StopClicked);
-  connect(logFiles, &QPushButton::clicked, this, &StatusPage::ViewLogFiles);
-  connect(viewSmsQueue, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::OutboundSms); });
-  connect(viewSmsIn, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedSms); });
-  connect(viewMmsQueue, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::OutboundMms); });
-  connect(viewMmsIn, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedMms); });
-  connect(eventLog, &QPushButton::clicked, this, [this] {
+  connect(logFiles_, &QPushButton::clicked, this, &StatusPage::ViewLogFiles);
+  connect(viewSmsQueue_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::OutboundSms); });
+  connect(viewSmsIn_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedSms); });
+  connect(viewMmsQueue_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::OutboundMms); });
+  connect(viewMmsIn_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedMms); });
+  connect(eventLog_, &QPushButton::clicked, this, [this] {
     if (EventLogOpenerSlot()) EventLogOpenerSlot()(this);
   });
-  connect(chart, &QPushButton::clicked, this, [this] { ShowCounterChart(this); });
-
-  timer_ = new QTimer(this);
-  timer_->setInterval(1000);
+  connect(chart_, &QPushButton::clicked, this, [this] { ShowCounterChart(this); });
   connect(timer_, &QTimer::timeout, this, &StatusPage::Tick);
 }
 
@@ -189,7 +212,7 @@ void StatusPage::Tick() {
   if (DeferWhileLongOperation(this, [this] { Tick(); })) return;
   monitor::StatusTick tick = monitor::ReadStatusTick(monitor::LocalToday());
   if (app::StatusPageRestartTick({tick.services.gatewayActive, tick.services.mmscActive})) {
-    RunLong([] { service::RestartServices(0); });
+    RunLong([] { service::RestartServices(false); });
     tick = monitor::ReadStatusTick(monitor::LocalToday());
   }
   if (monitor::QueueCountDue(std::time(nullptr), lastQueueCount_))
@@ -228,7 +251,7 @@ void StatusPage::RunAsServiceClicked(bool checked) {
       clickInProgress_ = false;
       return;
     }
-    RunLong([] { service::InstallServices(0); });
+    RunLong([] { service::InstallServices(false); });
   } else {
     Message m;
     m.text = "Are you sure?";
@@ -237,7 +260,7 @@ void StatusPage::RunAsServiceClicked(bool checked) {
     m.buttons = Buttons::YesNoCancel;
     m.defaultButton = 2;
     m.owned = true;
-    if (Ui().Show(m) == Answer::Yes) RunLong([] { service::RemoveServices(0); });
+    if (Ui().Show(m) == Answer::Yes) RunLong([] { service::RemoveServices(false); });
   }
   clickInProgress_ = false;
   Tick();
@@ -246,13 +269,13 @@ void StatusPage::RunAsServiceClicked(bool checked) {
 void StatusPage::StartClicked() {
   if (!runAsService_->isChecked()) return;
   if (Host() && !app::SaveBeforeActing(*Host())) return;
-  RunLong([] { service::StartServices(0); });
+  RunLong([] { service::StartServices(false); });
   Tick();
 }
 
 void StatusPage::StopClicked() {
   if (!runAsService_->isChecked()) return;
-  RunLong([] { service::StopServices(0); });
+  RunLong([] { service::StopServices(false); });
   Tick();
 }
 

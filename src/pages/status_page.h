@@ -14,6 +14,8 @@
 #include "store/list_window_logic.h"
 
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -39,6 +41,17 @@ class StatusPage : public SheetPage {
   void Tick();
 
  private:
+  // The constructor's parts, called in this order.
+  QGridLayout* BuildServiceRows();  // Run as a service, Start, Stop, the state
+  void BuildSummary();              // the connection summary
+  QGridLayout* BuildCounterGrid();  // the queues and counters with their View buttons
+  QHBoxLayout* BuildBottomRow();    // log files, event log, chart
+  void ConnectSignals();
+  // One counter row (kCounterRows[i]) or queue row of the grid at `row`, which moves on.
+  void AddCounterRow(QGridLayout* grid, int& row, std::size_t i, QPushButton* view);
+  void AddQueueRow(QGridLayout* grid, int& row, QLabel*& label, QLabel*& value, const char* text,
+                   const char* labelName, const char* valueName, QPushButton* view);
+
   void Render(const monitor::StatusView& view);
   void RenderQueues(const monitor::QueueView& queues);
   void RunAsServiceClicked(bool checked);
@@ -57,6 +70,13 @@ class StatusPage : public SheetPage {
   QLabel* smsQueue_;
   QLabel* mmsQueueLabel_;
   QLabel* mmsQueue_;
+  QPushButton* viewSmsQueue_;
+  QPushButton* viewSmsIn_;
+  QPushButton* viewMmsQueue_;
+  QPushButton* viewMmsIn_;
+  QPushButton* logFiles_;
+  QPushButton* eventLog_;
+  QPushButton* chart_;
   std::array<std::array<QLabel*, 3>, 8> counters_{};
   std::time_t lastQueueCount_ = 0;
   bool clickInProgress_ = false;

@@ -187,7 +187,7 @@ bool IsTestPhoneNumber(std::string_view text) {
   return true;
 }
 
-unsigned TickCount() {
+unsigned MsSinceBoot() {
   timespec ts{};
   ::clock_gettime(CLOCK_BOOTTIME, &ts);
   unsigned long long ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ULL +

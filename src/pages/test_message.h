@@ -38,8 +38,8 @@ inline constexpr std::chrono::seconds kLogWatch{60};
 bool IsTestPhoneNumber(std::string_view text);
 
 // Milliseconds since the system started (suspended time included), modulo 2^32.
-unsigned TickCount();
-// "TEST%04X" of the low 16 bits of a tick count.
+unsigned MsSinceBoot();
+// "TEST%04X" of the low 16 bits of a millisecond count (MsSinceBoot).
 std::string TestName(unsigned number);
 
 // The content of the SMS request file and of the MMS control file.
@@ -91,7 +91,7 @@ void DeleteQueueFiles(const std::vector<std::string>& files, const ServiceContro
 struct TestTrack {
   bool pending = false;  // submitted, its queue file is still there
   bool done = false;     // a test has left the queue at least once
-  unsigned number = 0;   // the tick count at submission
+  unsigned number = 0;   // MsSinceBoot() at submission
   std::vector<std::string> files;  // SMS: the request; MMS: the message, then its control file
   bool watchingLog = false;
   std::chrono::steady_clock::time_point watchUntil{};

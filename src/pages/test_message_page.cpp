@@ -108,12 +108,12 @@ void TestMessagePage::Initialise() {
   Tick();
 }
 
-void TestMessagePage::SetActive() {
+void TestMessagePage::Entered() {
   wizardActive_ = InWizard();
   Tick();
 }
 
-bool TestMessagePage::KillActive() {
+bool TestMessagePage::CanLeave() {
   wizardActive_ = false;
   return true;
 }
@@ -156,7 +156,7 @@ void TestMessagePage::SendSms() {
   if (!pages::IsTestPhoneNumber(phone)) return;
   pages::ServiceControl services = services_;
   RunLong([services] { pages::EnsureServiceRunning(pages::TestKind::Sms, services); });
-  session_.SubmitSms(phone, pages::TickCount());
+  session_.SubmitSms(phone, pages::MsSinceBoot());
   Tick();
 }
 
@@ -165,7 +165,7 @@ void TestMessagePage::SendMms() {
   if (!pages::IsTestPhoneNumber(phone)) return;
   pages::ServiceControl services = services_;
   RunLong([services] { pages::EnsureServiceRunning(pages::TestKind::Mms, services); });
-  session_.SubmitMms(phone, pages::TickCount());
+  session_.SubmitMms(phone, pages::MsSinceBoot());
   Tick();
 }
 

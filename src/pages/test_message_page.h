@@ -21,12 +21,12 @@ class TestMessagePage : public SheetPage {
   explicit TestMessagePage(QWidget* parent = nullptr);
 
   void Initialise() override;
-  void SetActive() override;
-  bool KillActive() override;
+  void Entered() override;
+  bool CanLeave() override;
   // Nothing on this page is a setting: Cancel closes without a question, and the page does
-  // not answer the unsaved-changes query.
-  bool QueryCancel() override { return true; }
-  int QuerySiblings(int) override { return 0; }
+  // never reports unsaved changes.
+  bool CanCancel() override { return true; }
+  bool HasUnsavedChanges() override { return false; }
   bool WizardBack() override;
   bool WizardFinish() override;
   bool WizardComplete() const override { return session_.FinishAllowed(); }

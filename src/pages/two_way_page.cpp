@@ -56,6 +56,18 @@ void CommandTableModel::Reset() {
 void TwoWayPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move(opener); }
 
 TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
+  BuildSmsControls();
+  BuildCommandTable();
+  BuildMmsControls();
+  auto* layout = new QVBoxLayout(this);
+  LayOutSms(layout);
+  LayOutCommandTable(layout);
+  LayOutMms(layout);
+  OrderTabs();
+  ConnectSignals();
+}
+
+void TwoWayPage::BuildSmsControls() {
   receiveSms_ = Named(new QCheckBox("&Process received SMS Messages", this), "processSmsCheck");
   receiveSms_->setToolTip("The gateway service handles the SMS the modem receives: passes each one to a local "
                           "user or to the command processor");
@@ -72,7 +84,9 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
   auto* smsGroup = new QButtonGroup(this);
   smsGroup->addButton(routeLocal_);
   smsGroup->addButton(useCommands_);
+}
 
+void TwoWayPage::BuildCommandTable() {
   tableLabel_ = Label(this, "Received SMS &Command Table", "commandTableLabel");
   model_ = new CommandTableModel(table_, this);
   commands_ = Spoken(Named(new QTableView(this), "commandTable"), "Received SMS command table",
@@ -105,7 +119,9 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
   charset_->setToolTip("The character set in which the commands receive the message text");
   charsetLabel_->setBuddy(charset_);
   for (const std::string& name : pages::CharacterSets()) charset_->addItem(QString::fromStdString(name));
+}
 
+void TwoWayPage::BuildMmsControls() {
   receiveMms_ = Named(new QCheckBox("Process received &MMS Messages", this), "processMmsCheck");
   receiveMms_->setToolTip("The gateway service handles the MMS the modem receives (Receive MMS Messages on the "
                           "Modem page)");
@@ -118,8 +134,9 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
   auto* mmsGroup = new QButtonGroup(this);
   mmsGroup->addButton(mmsIn_);
   mmsGroup->addButton(mm7_);
+}
 
-  auto* layout = new QVBoxLayout(this);
+void TwoWayPage::LayOutSms(QVBoxLayout* layout) {
   auto* smsRow = new QHBoxLayout();
   smsRow->addWidget(receiveSms_);
   smsRow->addStretch();
@@ -132,6 +149,9 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
   sms->addWidget(useCommands_, 1, 0, 1, 2);
   sms->setColumnStretch(1, 1);
   layout->addLayout(sms);
+}
+
+void TwoWayPage::LayOutCommandTable(QVBoxLayout* layout) {
   auto* table = new QGridLayout();
   table->setContentsMargins(40, 0, 0, 0);
   table->addWidget(tableLabel_, 0, 0);
@@ -146,6 +166,9 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
   charsetRow->addStretch();
   table->addLayout(charsetRow, 5, 0, 1, 2);
   layout->addLayout(table, 1);
+}
+
+void TwoWayPage::LayOutMms(QVBoxLayout* layout) {
   layout->addWidget(receiveMms_);
   auto* mms = new QGridLayout();
   mms->setContentsMargins(20, 0, 0, 0);
@@ -155,11 +178,15 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
   mms->addWidget(configure_, 1, 1);
   mms->setColumnStretch(0, 1);
   layout->addLayout(mms);
+}
 
+void TwoWayPage::OrderTabs() {
   QWidget* order[] = {receiveSms_, viewSms_, routeLocal_, userList_, useCommands_, commands_, add_, edit_,
                       remove_,     charset_, receiveMms_, mmsIn_,    viewMms_,     mm7_,      configure_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
+void TwoWayPage::ConnectSignals() {
   auto clicked = [this] {
     NoteEdit();
     UpdateEnabling();
@@ -235,12 +262,12 @@ void TwoWayPage::UpdateEnabling() {
   viewMms_->setEnabled(opener);
 }
 
-void TwoWayPage::SetActive() {
+void TwoWayPage::Entered() {
   if (users_.TopUp()) FillUserCombo();
   UpdateEnabling();
 }
 
-bool TwoWayPage::KillActive() {
+bool TwoWayPage::CanLeave() {
   if (!receiveSms_->isChecked()) return true;
   if (routeLocal_->isChecked() && userList_->currentIndex() <= 0) {
     ShowOwned(pages::kSelectLocalUser, Icon::Error);
@@ -273,7 +300,7 @@ bool TwoWayPage::Apply() {
   return true;
 }
 
-bool TwoWayPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool TwoWayPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
 int TwoWayPage::SelectedCommand() const {
   QModelIndexList rows = commands_->selectionModel()->selectedRows();

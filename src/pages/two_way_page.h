@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace vyk::ui {
 
@@ -48,10 +49,10 @@ class TwoWayPage : public SheetPage {
   static void SetListOpener(ListOpener opener);
 
   void Initialise() override;
-  void SetActive() override;
-  bool KillActive() override;
+  void Entered() override;
+  bool CanLeave() override;
   bool Apply() override;
-  bool QueryCancel() override;
+  bool CanCancel() override;
 
   void AddClicked();
   void EditClicked();
@@ -62,6 +63,16 @@ class TwoWayPage : public SheetPage {
   int SelectedCommand() const;
 
  private:
+  // The constructor's parts, called in this order.
+  void BuildSmsControls();   // Process received SMS, View, local user or command processor
+  void BuildCommandTable();  // the table, Add/Edit/Remove, the character set
+  void BuildMmsControls();   // Process received MMS, MMS-IN and View, MM7 and Configure
+  void LayOutSms(QVBoxLayout* layout);
+  void LayOutCommandTable(QVBoxLayout* layout);
+  void LayOutMms(QVBoxLayout* layout);
+  void OrderTabs();
+  void ConnectSignals();
+
   void UpdateEnabling();
   void FillUserCombo();
   void SelectCommand(int index);

@@ -110,7 +110,7 @@ void UsersPage::Initialise() {
   initialising_ = false;
 }
 
-void UsersPage::SetActive() { Refresh(); }
+void UsersPage::Entered() { Refresh(); }
 
 void UsersPage::Refresh() {
   std::vector<int> selected = SelectedRows();
@@ -166,7 +166,7 @@ bool UsersPage::Apply() {
   return true;
 }
 
-bool UsersPage::QueryCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
+bool UsersPage::CanCancel() { return app::ConfirmCancel(app::Flags().configChanged); }
 
 bool UsersPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::KeyPress) {

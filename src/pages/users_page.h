@@ -39,9 +39,9 @@ class UsersPage : public SheetPage {
   explicit UsersPage(QWidget* parent = nullptr);
 
   void Initialise() override;
-  void SetActive() override;
+  void Entered() override;
   bool Apply() override;
-  bool QueryCancel() override;
+  bool CanCancel() override;
 
   void EditClicked();
   void AddClicked();

@@ -54,9 +54,9 @@ std::vector<std::string> ElevatedCommand(const std::string& switchText,
   return command;
 }
 
-bool OfferElevation(int elevated, const char* switchText) {
+bool OfferElevation(bool elevated, const char* switchText) {
   const ServiceSetup& setup = CurrentServiceSetup();
-  if (elevated != 0 || !IsVistaOrLater() || setup.userManager) return false;
+  if (elevated || !IsVistaOrLater() || setup.userManager) return false;
   Message q;
   q.text = kElevationQuestion;  // no icon
   q.buttons = Buttons::YesNoCancel;

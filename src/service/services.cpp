@@ -214,30 +214,30 @@ std::string OwnExecutable() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
-int InstallServices(int elevated) {
-  if (!ServiceProgramsPresent()) return 0;
+bool InstallServices(bool elevated) {
+  if (!ServiceProgramsPresent()) return false;
   {
     SystemdManager manager{Bus()};
-    if (UserManagerMissing(manager)) return 0;
+    if (UserManagerMissing(manager)) return false;
     if (ManagerOpens(manager)) {
-      if (!InstallOne(manager, kGateway)) return 0;
-      if (!InstallOne(manager, kMmsc)) return 0;
-      return 1;
+      if (!InstallOne(manager, kGateway)) return false;
+      if (!InstallOne(manager, kMmsc)) return false;
+      return true;
     }
   }
   if (OfferElevation(elevated, "/INSTALLSERVICE"))
-    return IsGatewayInstalled() && IsMmscInstalled() ? 1 : 0;
+    return IsGatewayInstalled() && IsMmscInstalled();
   ShowBox(kInstallRights, Icon::None, true);
-  return 0;
+  return false;
 }
 
-int RemoveServices(int elevated) {
-  if (!IsGatewayInstalled()) return 1;
-  int result = 0;
+bool RemoveServices(bool elevated) {
+  if (!IsGatewayInstalled()) return true;
+  bool result = false;
   bool rightsMissing = false;
   {
     SystemdManager manager{Bus()};
-    if (UserManagerMissing(manager)) return 0;
+    if (UserManagerMissing(manager)) return false;
     if (!ManagerOpens(manager)) {
       rightsMissing = true;
     } else {
@@ -248,18 +248,18 @@ int RemoveServices(int elevated) {
           continue;
         }
         StopAndWait(manager, *s, s == &kGateway);
-        if (DeleteOne(manager, *s)) result = 1;
+        if (DeleteOne(manager, *s)) result = true;
       }
     }
   }
   if (!rightsMissing) return result;
   if (OfferElevation(elevated, "/REMOVESERVICE"))
-    return !IsGatewayInstalled() && !IsMmscInstalled() ? 1 : 0;
+    return !IsGatewayInstalled() && !IsMmscInstalled();
   ShowBox(kRemoveRights, Icon::None, true);
   return result;
 }
 
-void StopServices(int elevated) {
+void StopServices(bool elevated) {
   bool rightsMissing = false;
   {
     SystemdManager manager{Bus()};
@@ -290,7 +290,7 @@ void StopServices(int elevated) {
   if (rightsMissing && !OfferElevation(elevated, "/STOPSERVICE")) ShowModifyRights();
 }
 
-void StartServices(int elevated) {
+void StartServices(bool elevated) {
   bool rightsMissing = false;
   {
     SystemdManager manager{Bus()};
@@ -314,7 +314,7 @@ void StartServices(int elevated) {
   if (rightsMissing && !OfferElevation(elevated, "/STARTSERVICE")) ShowModifyRights();
 }
 
-void RestartServices(int elevated) {
+void RestartServices(bool elevated) {
   bool probe = false;
   {
     SystemdManager manager{Bus()};

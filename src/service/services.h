@@ -72,24 +72,24 @@ struct ServiceStates {
 };
 ServiceStates QueryServiceStates();
 
-// The operations. `elevated` is 1 when a one-shot switch runs them: no elevation is offered.
-// Install first checks that gatesvc and mediasvc are in the program directory; without
-// them one box says so and where it looked, and nothing is written (result 0).
-int InstallServices(int elevated);  // 1 success, 0 failure
-int RemoveServices(int elevated);   // 1 success, 0 failure
-void StopServices(int elevated);
-void StartServices(int elevated);
-void RestartServices(int elevated);
+// The operations. `elevated` is true when a one-shot switch runs them: no elevation is
+// offered. Install first checks that gatesvc and mediasvc are in the program directory;
+// without them one box says so and where it looked, and nothing is written (result false).
+bool InstallServices(bool elevated);  // true on success
+bool RemoveServices(bool elevated);   // true on success
+void StopServices(bool elevated);
+void StartServices(bool elevated);
+void RestartServices(bool elevated);
 
 // Asks whether to continue with administrator rights and, on Yes, runs ElevatedCommand
 // (switchText) through the elevation program, waiting for it at most the elevation wait;
 // the boxes the copy relayed are then shown through this process's port. A copy still
 // running after the wait is left to finish and reaped in the background. True when the
-// offer was made, accepted and the copy ran; false when it was not offered (elevated = 1,
+// offer was made, accepted and the copy ran; false when it was not offered (elevated,
 // the user's own manager), declined (also in the elevation program's own dialog, exit code
 // 126), or the elevation program could not be started or could not run the copy (exit
 // code 127), the last two with an error box.
-bool OfferElevation(int elevated, const char* switchText);
+bool OfferElevation(bool elevated, const char* switchText);
 
 // The part of OfferElevation after the question, for other elevated tasks (the GPRS test
 // waits 120 s): runs the elevation program with ElevatedCommand(switchText), waits at most

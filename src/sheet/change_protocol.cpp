@@ -23,7 +23,7 @@ void NoteEdit(PageSheet& sheet, bool initialising) {
   g_flags.configChanged = true;
 }
 
-int AnswerQuery(int code) { return code == kQueryUnsavedChanges && g_flags.configChanged ? 1 : 0; }
+bool PageHasUnsavedChanges() { return g_flags.configChanged; }
 
 void AppliedStatusPage() {
   g_flags.configApplied = true;
@@ -67,7 +67,7 @@ bool ConfirmCancel(bool unsaved) {
 }
 
 bool SaveBeforeActing(PageSheet& sheet) {
-  bool unsaved = g_flags.configChanged || sheet.QuerySiblings(kQueryUnsavedChanges) != 0;
+  bool unsaved = g_flags.configChanged || sheet.HasUnsavedChanges();
   if (!unsaved) return true;
   if (!AskOwned(kSaveChanges, Buttons::YesNoCancel)) return true;
   return sheet.ApplyNow();

@@ -15,9 +15,6 @@ struct ChangeFlags {
 ChangeFlags& Flags();
 void ClearFlags();
 
-// The code of the cross-page query "does any page hold unsaved changes?".
-inline constexpr int kQueryUnsavedChanges = 2038;
-
 inline constexpr std::string_view kRestartQuestion =
     "Configuration changes have been applied, do you wish to restart the service for the "
     "changes to take effect?";
@@ -32,8 +29,8 @@ class PageSheet {
   virtual ~PageSheet() = default;
   // The changed notification: enables Apply.
   virtual void PageChanged() = 0;
-  // Asks the created pages in order; the first non-zero answer is the result.
-  virtual int QuerySiblings(int code) = 0;
+  // Asks the created pages in order whether any holds unsaved changes.
+  virtual bool HasUnsavedChanges() = 0;
   // Applies every created page at once; false when a page refused.
   virtual bool ApplyNow() = 0;
 };
@@ -41,8 +38,8 @@ class PageSheet {
 // An edit of a settings control. Edits made while the page fills its controls are not edits.
 void NoteEdit(PageSheet& sheet, bool initialising);
 
-// The answer of a page to the cross-page query (0 when the code is another).
-int AnswerQuery(int code);
+// A page's own answer to "are there unsaved changes?": ConfigChanged.
+bool PageHasUnsavedChanges();
 
 // Apply, by page kind.
 void AppliedStatusPage();    // sets ConfigApplied; RestartPending when ConfigChanged

@@ -9,9 +9,9 @@ SheetPage::SheetPage(const char* name, QWidget* parent) : QWidget(parent) {
   setObjectName(name);
 }
 
-bool SheetPage::QueryCancel() {
+bool SheetPage::CanCancel() {
   bool unsaved = app::Flags().configChanged ||
-                 (host_ && host_->QuerySiblings(app::kQueryUnsavedChanges) != 0);
+                 (host_ && host_->HasUnsavedChanges());
   return app::ConfirmCancel(unsaved);
 }
 

@@ -34,17 +34,17 @@ class SheetPage : public QWidget {
   // Created: read the settings and start the page's timers. Called once, before first shown.
   virtual void Initialise() {}
   // Becomes the current page.
-  virtual void SetActive() {}
+  virtual void Entered() {}
   // About to be left: false keeps it current.
-  virtual bool KillActive() { return true; }
+  virtual bool CanLeave() { return true; }
   // Writes the settings: false when the apply failed (the sheet stays open on this page).
   virtual bool Apply() { return true; }
   // The sheet is about to close by Cancel while this page is current: true lets it close.
   // By default asks "Exit without saving configuration changes?" when there are unsaved
   // changes on any page.
-  virtual bool QueryCancel();
-  // The cross-page query; by default the unsaved-changes code answers ConfigChanged.
-  virtual int QuerySiblings(int code) { return app::AnswerQuery(code); }
+  virtual bool CanCancel();
+  // Whether this page holds unsaved changes; by default ConfigChanged.
+  virtual bool HasUnsavedChanges() { return app::PageHasUnsavedChanges(); }
 
   // The wizard's Next and Back (false stays on the page), and Finish (false keeps it open).
   virtual bool WizardNext() { return true; }

@@ -108,6 +108,31 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   setSizeGripEnabled(true);
   if (auto* grip = findChild<QSizeGrip*>()) grip->setObjectName("sizeGrip");
 
+  QLabel* filterLabel = BuildFilterControls();
+  BuildTable(QString::fromUtf8(p.title));
+  ok_ = Button(this, "OK", "okButton");
+  cancel_ = Button(this, "Cancel", "cancelButton");
+  ok_->setDefault(true);
+  LayOut(filterLabel);
+  setTabOrder(filterEdit_, view_);
+  setTabOrder(view_, ok_);
+  setTabOrder(ok_, cancel_);
+
+  control_ = std::make_unique<TableListControl>(view_, model_, filter_, label_);
+  timer_ = new QTimer(this);
+  timer_->setObjectName("refreshTimer");
+  timer_->setInterval(store::kListRefreshPeriodMs);
+  ConnectSignals();
+
+  store::OpenListWindow(kind_, *control_);
+  ShowOrder(p.initialSortState > 0 ? 4 : -4);
+  RestoreLayout();
+  ApplyColumnWidths();
+  timer_->start();
+  view_->setFocus(Qt::OtherFocusReason);
+}
+
+QLabel* ListWindowDialog::BuildFilterControls() {
   label_ = Named(new QLabel(this), "countLabel");
   filterEdit_ = Named(new QLineEdit(this), "filterEdit");
   filterEdit_->setClearButtonEnabled(true);
@@ -115,13 +140,16 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   filterEdit_->setToolTip("Shows only the messages with this text in one of their columns");
   QLabel* filterLabel = Label(this, "&Filter:", "filterLabel");
   filterLabel->setBuddy(filterEdit_);
+  return filterLabel;
+}
 
+void ListWindowDialog::BuildTable(const QString& title) {
   auto* table = new MessageTable(this);
   view_ = table;
   view_->setObjectName("messageTable");
-  view_->setAccessibleName(QString::fromUtf8(p.title));
-  model_ = new ListModel(kind, this);
-  filter_ = new ListFilterModel(kind, this);
+  view_->setAccessibleName(title);
+  model_ = new ListModel(kind_, this);
+  filter_ = new ListFilterModel(kind_, this);
   filter_->setSourceModel(model_);
   view_->setModel(filter_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -149,13 +177,10 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   table->templateSize = QSize(du.X(480), du.Y(200));
   view_->setMinimumSize(du.X(160), du.Y(60));
   view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
 
-  QPushButton* ok = Button(this, "OK", "okButton");
-  QPushButton* cancel = Button(this, "Cancel", "cancelButton");
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
+void ListWindowDialog::LayOut(QLabel* filterLabel) {
+  const DialogUnits du(fontMetrics());
   // The count label keeps its place at the top; the filter shares its row.
   auto* top = new QHBoxLayout();
   top->addWidget(label_, 1);
@@ -164,19 +189,20 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   filterEdit_->setMinimumWidth(du.X(100));
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
-  buttons->addWidget(ok);
+  buttons->addWidget(ok_);
   buttons->addSpacing(du.X(20));
-  buttons->addWidget(cancel);
+  buttons->addWidget(cancel_);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(view_, 1);
   layout->addLayout(buttons);
-  setTabOrder(filterEdit_, view_);
-  setTabOrder(view_, ok);
-  setTabOrder(ok, cancel);
+}
 
-  control_ = std::make_unique<TableListControl>(view_, model_, filter_, label_);
+void ListWindowDialog::ConnectSignals() {
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  auto* table = static_cast<MessageTable*>(view_);
   table->onOpen = [this] { OpenMessage(); };
   table->onDelete = [this] { DeleteMessages(); };
   table->onCopy = [this] { CopySelected(); };
@@ -185,7 +211,7 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     ContextMenu()->exec(view_->viewport()->mapToGlobal(at));
   });
-  connect(header, &QHeaderView::sectionClicked, this, &ListWindowDialog::HeaderClicked);
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListWindowDialog::HeaderClicked);
   connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     filter_->SetFilterText(text);
     control_->UpdateLabel();
@@ -194,20 +220,9 @@ ListWindowDialog::ListWindowDialog(store::ListKind kind, QWidget* parent)
   connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { control_->UpdateLabel(); });
   connect(filter_, &QAbstractItemModel::rowsRemoved, this, [this] { control_->UpdateLabel(); });
   connect(filter_, &QAbstractItemModel::modelReset, this, [this] { control_->UpdateLabel(); });
-
-  store::OpenListWindow(kind_, *control_);
-  ShowOrder(p.initialSortState > 0 ? 4 : -4);
-  RestoreLayout();
-  ApplyColumnWidths();
-
-  timer_ = new QTimer(this);
-  timer_->setObjectName("refreshTimer");
-  timer_->setInterval(store::kListRefreshPeriodMs);
   connect(timer_, &QTimer::timeout, this, [this] {
     if (!DeferWhileLongOperation(this, [this] { Refresh(); })) Refresh();
   });
-  timer_->start();
-  view_->setFocus(Qt::OtherFocusReason);
 }
 
 ListWindowDialog::~ListWindowDialog() { timer_->stop(); }

@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableView;
 class QTimer;
 
@@ -60,6 +61,13 @@ class ListWindowDialog final : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The constructor's parts: the count label and the filter (returns the filter's label),
+  // the table with its models, the layout of both and the buttons, the signals.
+  QLabel* BuildFilterControls();
+  void BuildTable(const QString& title);
+  void LayOut(QLabel* filterLabel);
+  void ConnectSignals();
+
   void ApplyColumnWidths();
   void RestoreLayout();
   void SaveLayout();
@@ -72,6 +80,8 @@ class ListWindowDialog final : public QDialog {
   QLabel* label_;
   QLineEdit* filterEdit_;
   QTableView* view_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
   ListModel* model_;
   ListFilterModel* filter_;
   QTimer* timer_;

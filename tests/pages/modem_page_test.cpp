@@ -142,7 +142,7 @@ TEST_F(ModemPageTest, APinThatIsNoPinIsNeverSaved) {
     if (*typed) pin->setText(typed);
     port.messages.clear();
     EXPECT_FALSE(page.Apply()) << typed;
-    EXPECT_FALSE(page.KillActive()) << typed;
+    EXPECT_FALSE(page.CanLeave()) << typed;
     EXPECT_EQ(port.Texts(), (std::vector<std::string>{modem::kPinRefused, modem::kPinRefused})) << typed;
     EXPECT_TRUE(port.messages[0].owned);
     EXPECT_EQ(port.messages[0].icon, Icon::Error);
@@ -213,7 +213,7 @@ TEST_F(ModemPageTest, NonModemConnectionReadsAsNoModemAndWritesNothing) {
       modal->close();
     }
   });
-  EXPECT_FALSE(page.KillActive());
+  EXPECT_FALSE(page.CanLeave());
   ASSERT_EQ(port.Texts(), std::vector<std::string>{"Please select a modem"});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
 }

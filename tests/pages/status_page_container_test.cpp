@@ -87,7 +87,7 @@ TEST_F(StatusPageContainerTest, RunAsAServiceStartStopAndRemove) {
 }
 
 TEST_F(StatusPageContainerTest, ApplyWhileTheGatewayRunsAsksToRestartWithinASecond) {
-  ASSERT_EQ(service::InstallServices(1), 1);
+  ASSERT_TRUE(service::InstallServices(true));
   StatusPage page;
   page.Initialise();
   ASSERT_TRUE(StateBecomes(page, "Service is Active"));
@@ -135,7 +135,7 @@ class LongOperationContainerTest : public StatusPageContainerTest {
                     "[SMSGW]\nWebPort=0\nSMPPPort=0\nModem1=usb-Held_Modem-if00\n\n"
                     "[Modem - usb-Held_Modem-if00]\nAPN=old.apn\nWAPGatewayIP=10.0.0.1\n"
                     "MMSURL=http://mms.example/\n");
-    ASSERT_EQ(service::InstallServices(1), 1);
+    ASSERT_TRUE(service::InstallServices(true));
     ASSERT_TRUE(test::WaitUntil([] { return service::IsGatewayActive(); }, 20s));
     sheet = std::make_unique<MainSheet>(MainSheetPages(), QString());
     sheet->show();

@@ -57,7 +57,7 @@ TEST(TestPhoneNumber, PlusThenDigitsOnly) {
     EXPECT_EQ(IsTestPhoneNumber(c.text), c.valid) << '"' << c.text << '"';
 }
 
-TEST(TestPhoneNumber, NameFromTheLowSixteenBitsOfTheTickCount) {
+TEST(TestPhoneNumber, NameFromTheLowSixteenBitsOfTheMillisecondCount) {
   EXPECT_EQ(TestName(0x12345), "TEST2345");
   EXPECT_EQ(TestName(0xABCDEF01u), "TESTEF01");
   EXPECT_EQ(TestName(0xA), "TEST000A");

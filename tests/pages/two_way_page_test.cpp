@@ -108,7 +108,7 @@ TEST_F(TwoWayPageTest, LoadsOldEntriesAndRewritesTheKeysWithoutTouchingKeysPastA
   // The table is only usable with the command processor chosen.
   EXPECT_FALSE(Find<QTableView>(&page, "commandTable")->isEnabled());
 
-  ASSERT_TRUE(page.KillActive());
+  ASSERT_TRUE(page.CanLeave());
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(test::ReadFile(dir_ + "SMSGW.INI"), test::ReadFile(kData + "twoway_applied.expected.ini"));
 }
@@ -133,7 +133,7 @@ TEST_F(TwoWayPageTest, WithSmsOffReceiveMmsIsWrittenNoAndControlsFollowTheBoxes)
   EXPECT_TRUE(mms->isChecked());
   EXPECT_FALSE(Find<QRadioButton>(&page, "mmsInRadio")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(&page, "addCommandButton")->isEnabled());
-  ASSERT_TRUE(page.KillActive());
+  ASSERT_TRUE(page.CanLeave());
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(Gateway("ReceiveSMS"), "No");
   EXPECT_EQ(Gateway("ReceiveMMS"), "No");
@@ -150,7 +150,7 @@ TEST_F(TwoWayPageTest, LeavingIsRefusedWithoutALocalUserOrWithoutMm7Settings) {
   TwoWayPage page;
   page.Initialise();
   Find<QComboBox>(&page, "localUserCombo")->setCurrentIndex(0);
-  EXPECT_FALSE(page.KillActive());
+  EXPECT_FALSE(page.CanLeave());
   EXPECT_EQ(port.Texts(), std::vector<std::string>{"Please select a local user account to receive messages"});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
 
@@ -159,12 +159,12 @@ TEST_F(TwoWayPageTest, LeavingIsRefusedWithoutALocalUserOrWithoutMm7Settings) {
   EXPECT_TRUE(Find<QCheckBox>(&page, "processMmsCheck")->isChecked());
   EXPECT_TRUE(Find<QRadioButton>(&page, "mm7RouteRadio")->isChecked());
   EXPECT_TRUE(Find<QPushButton>(&page, "configureMm7Button")->isEnabled());
-  EXPECT_FALSE(page.KillActive());
+  EXPECT_FALSE(page.CanLeave());
   EXPECT_EQ(port.Texts().back(), "MM7 Settings must be configured");
 
   std::filesystem::create_directories(dir_ + "VASPOUT/vyksmslitemm7");
   test::WriteFile(dir_ + "VASPOUT/vyksmslitemm7/VASP.INI", "[VASP]\r\nServer=http://mm7.example/\r\n");
-  EXPECT_TRUE(page.KillActive());
+  EXPECT_TRUE(page.CanLeave());
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D", "MMSRouting"),
             "vyksmslitemm7");
@@ -175,12 +175,12 @@ TEST_F(TwoWayPageTest, UserListOffersSmppUsersAndIsToppedUpWhenShownAgain) {
   page.Initialise();
   AddUser("Dave", true);
   AddUser("aaron", false);
-  page.SetActive();
+  page.Entered();
   auto* users = Find<QComboBox>(&page, "localUserCombo");
   EXPECT_EQ(Items(users), (QStringList{"", "bob", "carol", "Dave"}));
   EXPECT_EQ(users->currentText(), "bob");
   SMSDeleteUser(handle_, "carol");
-  page.SetActive();
+  page.Entered();
   EXPECT_EQ(Items(users), (QStringList{"", "bob", "carol", "Dave"}));  // never removed
 }
 

@@ -140,7 +140,7 @@ TEST_F(Elevation, BoxesOfTheCopyAreShownHereAfterTheWait) {
   StandIn("printf '%s' '" + RelayLine(m) + "'\necho not a box\nprintf 'vyksms-box\\t2\\t10\\t" +
           std::string(kProductTitle) + "\\tService successfully installed!\\n'\n");
   ui.Script({Answer::Yes});
-  EXPECT_TRUE(OfferElevation(0, "/STARTSERVICE"));
+  EXPECT_TRUE(OfferElevation(false, "/STARTSERVICE"));
   ASSERT_EQ(ui.messages.size(), 3u);
   EXPECT_EQ(ui.messages[1].text, "Error 5 starting service");
   EXPECT_EQ(ui.messages[1].icon, Icon::Error);
@@ -166,7 +166,7 @@ TEST_F(Elevation, ElevationProgramThatCannotStartIsAnErrorNotConsent) {
     SetServiceSetup(s);
     ui.messages.clear();
     ui.Script({Answer::Yes});
-    EXPECT_EQ(InstallServices(0), 0) << c.name;
+    EXPECT_FALSE(InstallServices(false)) << c.name;
     ASSERT_EQ(ui.messages.size(), 3u) << c.name;
     EXPECT_EQ(ui.messages[1].text,
               "Could not start " + c.program + " to obtain administrator rights: " + c.reason)
@@ -180,7 +180,7 @@ TEST_F(Elevation, CopyThatPkexecCouldNotRunOrThatWasDismissed) {
   // 127: pkexec could not authorise or run the program; 126: its dialog was dismissed.
   const std::string program = StandIn("exec /nonexistent/vyksms-console \"$@\"\n");
   ui.Script({Answer::Yes});
-  EXPECT_FALSE(OfferElevation(0, "/STOPSERVICE"));
+  EXPECT_FALSE(OfferElevation(false, "/STOPSERVICE"));
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[1].text,
             program + " could not run the Console with administrator rights (exit code 127).");
@@ -189,7 +189,7 @@ TEST_F(Elevation, CopyThatPkexecCouldNotRunOrThatWasDismissed) {
   StandIn("exit 126\n");
   ui.messages.clear();
   ui.Script({Answer::Yes});
-  EXPECT_EQ(InstallServices(0), 0);
+  EXPECT_FALSE(InstallServices(false));
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{ui.messages[0].text, kInstallRights}))
       << "a dismissed authorisation counts as declined";
 }
@@ -206,7 +206,7 @@ TEST_F(Elevation, CopyThatOutlivesTheWaitIsReapedNotLeftAZombie) {
   SetServiceSetup(s);
   ui.Script({Answer::Yes});
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(OfferElevation(0, "/STOPSERVICE"));
+  EXPECT_TRUE(OfferElevation(false, "/STOPSERVICE"));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 900ms);
   EXPECT_EQ(ui.Texts().back(), "early");
   const std::string pid = test::ReadFile(dir / "pid");
@@ -262,7 +262,7 @@ TEST_F(Elevation, RealConsoleWithoutEnvironmentWorksOnTheGivenDataDirectory) {
   StandIn("shift\nexec env -i '" + console + "' \"$@\"\n");
   ASSERT_FALSE(config::FileExists(dir / "data/SMSGW.INI"));
   ui.Script({Answer::Yes});
-  EXPECT_EQ(InstallServices(0), 0) << "no manager here: nothing is installed";
+  EXPECT_FALSE(InstallServices(false)) << "no manager here: nothing is installed";
   // The copy prepared the directory it was given, not /var/lib/vyksms/ ...
   EXPECT_TRUE(config::IsPlainFile(dir / "data/SMSGW.INI"));
   EXPECT_TRUE(config::IsPlainFile(dir / "data/MMSC.INI"));

@@ -69,11 +69,11 @@ TEST_F(NoManager, NonInteractiveOperationsShowTheirRightsMessage) {
     Icon icon;
     bool taskModal;
   } cases[] = {
-      {"install", [] { EXPECT_EQ(InstallServices(1), 0); },
+      {"install", [] { EXPECT_FALSE(InstallServices(true)); },
        "Administrator rights are required for service installation.", Icon::None, false},
-      {"stop", [] { StopServices(1); }, kModify, Icon::Error, true},
-      {"start", [] { StartServices(1); }, kModify, Icon::Error, true},
-      {"restart", [] { RestartServices(1); }, kModify, Icon::Error, true},
+      {"stop", [] { StopServices(true); }, kModify, Icon::Error, true},
+      {"start", [] { StartServices(true); }, kModify, Icon::Error, true},
+      {"restart", [] { RestartServices(true); }, kModify, Icon::Error, true},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -87,7 +87,7 @@ TEST_F(NoManager, NonInteractiveOperationsShowTheirRightsMessage) {
     EXPECT_FALSE(ui.messages[0].owned) << c.name;
     EXPECT_TRUE(ui.messages[0].foreground) << c.name;
   }
-  EXPECT_FALSE(config::FileExists(dir / "args")) << "no elevation with elevated = 1";
+  EXPECT_FALSE(config::FileExists(dir / "args")) << "no elevation with elevated = true";
   EXPECT_FALSE(config::FileExists(dir / "VykSMS.service"));
 }
 
@@ -114,9 +114,9 @@ TEST_F(NoManager, MissingServiceProgramsAreSaidInOneBoxBeforeAnythingElse) {
     ServiceSetup s = CurrentServiceSetup();
     s.programDirectory = programs;
     SetServiceSetup(s);
-    for (int elevated : {0, 1}) {
+    for (bool elevated : {false, true}) {
       ui.messages.clear();
-      EXPECT_EQ(InstallServices(elevated), 0);
+      EXPECT_FALSE(InstallServices(elevated));
       ASSERT_EQ(ui.messages.size(), 1u) << c.missing;
       EXPECT_EQ(ui.messages[0].text,
                 "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
@@ -132,13 +132,13 @@ TEST_F(NoManager, MissingServiceProgramsAreSaidInOneBoxBeforeAnythingElse) {
 }
 
 TEST_F(NoManager, RemoveWithoutGatewayReturnsOneAtOnce) {
-  EXPECT_EQ(RemoveServices(0), 1);
+  EXPECT_TRUE(RemoveServices(false));
   EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(NoManager, DeclinedElevationShowsTheMessage) {
   ui.Script({Answer::No});
-  EXPECT_EQ(InstallServices(0), 0);
+  EXPECT_FALSE(InstallServices(false));
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].text, kQuestion);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
@@ -149,7 +149,7 @@ TEST_F(NoManager, DeclinedElevationShowsTheMessage) {
   EXPECT_EQ(ui.messages[1].text, "Administrator rights are required for service installation.");
   ui.messages.clear();
   ui.Script({Answer::Cancel});
-  StopServices(0);
+  StopServices(false);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kQuestion, kModify}));
   EXPECT_FALSE(config::FileExists(dir / "args"));
 }
@@ -159,10 +159,10 @@ TEST_F(NoManager, AcceptedElevationRunsTheConsoleWithTheOneSwitch) {
     const char* sw;
     void (*run)();
   } cases[] = {
-      {"/INSTALLSERVICE", [] { EXPECT_EQ(InstallServices(0), 0); }},  // still not installed
-      {"/STOPSERVICE", [] { StopServices(0); }},
-      {"/STARTSERVICE", [] { StartServices(0); }},
-      {"/RESTARTSERVICE", [] { RestartServices(0); }},
+      {"/INSTALLSERVICE", [] { EXPECT_FALSE(InstallServices(false)); }},  // still not installed
+      {"/STOPSERVICE", [] { StopServices(false); }},
+      {"/STARTSERVICE", [] { StartServices(false); }},
+      {"/RESTARTSERVICE", [] { RestartServices(false); }},
   };
   for (const Case& c : cases) {
     ui.messages.clear();
@@ -184,11 +184,11 @@ TEST_F(NoManager, ElevatedCopyIsWaitedForOnlyUpToTheBound) {
   SetServiceSetup(s);
   ui.Script({Answer::Yes});
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(OfferElevation(0, "/STOPSERVICE"));
+  EXPECT_TRUE(OfferElevation(false, "/STOPSERVICE"));
   auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
   EXPECT_LT(waited, std::chrono::milliseconds(3000));
-  EXPECT_FALSE(OfferElevation(1, "/STOPSERVICE")) << "never offered when elevated";
+  EXPECT_FALSE(OfferElevation(true, "/STOPSERVICE")) << "never offered when elevated";
 }
 
 }  // namespace

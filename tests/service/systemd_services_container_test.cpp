@@ -121,7 +121,7 @@ class Systemd : public ::testing::Test {
 
 TEST_F(Systemd, InstallWritesEnablesStartsAndReinstallReconfigures) {
   EXPECT_FALSE(IsGatewayInstalled());
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   EXPECT_TRUE(ui.messages.empty()) << ui.Texts()[0];
   EXPECT_EQ(test::ReadFile(std::string(kUnitDir) + kGatewayUnit),
             ServiceUnitText(kGatewayDisplayName, ProgramDir() + "gatesvc"));
@@ -140,7 +140,7 @@ TEST_F(Systemd, InstallWritesEnablesStartsAndReinstallReconfigures) {
   std::string pid = Show(kGatewayUnit, "MainPID");
   test::WriteFile(std::string(kUnitDir) + kGatewayUnit,
                   "[Unit]\nDescription=changed\n[Service]\nExecStart=/bin/sleep 1000\n");
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(Show(kGatewayUnit, "Description"), kGatewayDisplayName);
   EXPECT_EQ(Show(kGatewayUnit, "ExecStart").find("/bin/sleep"), std::string::npos);
@@ -149,14 +149,14 @@ TEST_F(Systemd, InstallWritesEnablesStartsAndReinstallReconfigures) {
 }
 
 TEST_F(Systemd, StopByControlAndByStopByte) {
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   ASSERT_TRUE(WaitUntil(BothActive));
-  StopServices(1);
+  StopServices(true);
   EXPECT_FALSE(IsGatewayActive());
   EXPECT_FALSE(IsMmscActive());
   EXPECT_TRUE(ui.messages.empty());
 
-  StartServices(1);
+  StartServices(true);
   EXPECT_TRUE(IsGatewayActive()) << "start waits for the gateway";
   EXPECT_TRUE(ui.messages.empty());
   // The stop byte alone ends the gateway service.
@@ -168,10 +168,10 @@ TEST_F(Systemd, StopByControlAndByStopByte) {
 }
 
 TEST_F(Systemd, RestartGivesNewProcessesUnderTheWaitCursor) {
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   ASSERT_TRUE(WaitUntil(BothActive));
   std::string gw = Show(kGatewayUnit, "MainPID"), mm = Show(kMmscUnit, "MainPID");
-  RestartServices(1);
+  RestartServices(true);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(ui.waitCursorCount, 1);
   EXPECT_EQ(ui.waitDepth, 0);
@@ -181,14 +181,14 @@ TEST_F(Systemd, RestartGivesNewProcessesUnderTheWaitCursor) {
 }
 
 TEST_F(Systemd, StartOfRunningServicesIsQuietAFailingStartShowsItsCode) {
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   ASSERT_TRUE(WaitUntil(BothActive));
-  StartServices(1);
+  StartServices(true);
   EXPECT_TRUE(ui.messages.empty());
 
-  StopServices(1);
+  StopServices(true);
   DropIn(kMmscUnit, "[Service]\nExecStartPre=/bin/sh -c 'exit 3'\n");
-  StartServices(1);
+  StartServices(true);
   EXPECT_TRUE(IsGatewayActive());
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Error 3 starting service");  // the failing command's status
@@ -197,18 +197,18 @@ TEST_F(Systemd, StartOfRunningServicesIsQuietAFailingStartShowsItsCode) {
   EXPECT_FALSE(ui.messages[0].taskModal);
   // A start the manager refuses before anything runs: its error number (ENOENT, the
   // required unit does not exist).
-  StopServices(1);
+  StopServices(true);
   DropIn(kMmscUnit, "[Unit]\nRequires=no-such-unit-here.service\nAfter=no-such-unit-here.service\n");
   ui.messages.clear();
-  StartServices(1);
+  StartServices(true);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Error 2 starting service");
 }
 
 TEST_F(Systemd, RemoveStopsDisablesAndDeletes) {
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   ASSERT_TRUE(WaitUntil(BothActive));
-  EXPECT_EQ(RemoveServices(1), 1);
+  EXPECT_TRUE(RemoveServices(true));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(IsGatewayInstalled());
   EXPECT_FALSE(IsMmscInstalled());
@@ -222,13 +222,13 @@ TEST_F(Systemd, RemoveStopsDisablesAndDeletes) {
 }
 
 TEST_F(Systemd, RemoveWithoutGatewayReturnsOneAtOnceAndKeepsTheMmsc) {
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   Shell("systemctl stop VykSMS.service; systemctl disable VykSMS.service");
   fs::remove(std::string(kUnitDir) + kGatewayUnit);
   Shell("systemctl daemon-reload");
   ASSERT_FALSE(IsGatewayInstalled());
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(RemoveServices(0), 1);
+  EXPECT_TRUE(RemoveServices(false));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(IsMmscInstalled());
@@ -239,9 +239,9 @@ TEST_F(Systemd, MissingServicesTakeTheRightsMissingPath) {
   struct Case {
     const char* name;
     void (*run)();
-  } cases[] = {{"stop", [] { StopServices(1); }},
-               {"start", [] { StartServices(1); }},
-               {"restart", [] { RestartServices(1); }}};
+  } cases[] = {{"stop", [] { StopServices(true); }},
+               {"start", [] { StartServices(true); }},
+               {"restart", [] { RestartServices(true); }}};
   for (const Case& c : cases) {
     ui.messages.clear();
     c.run();
@@ -249,23 +249,23 @@ TEST_F(Systemd, MissingServicesTakeTheRightsMissingPath) {
   }
   ui.messages.clear();
   ui.Script({Answer::No});
-  StartServices(0);
+  StartServices(false);
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
   EXPECT_EQ(ui.messages[1].text, kModify);
   // Only the MMSC missing: the gateway is still started, then the rights path follows.
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   Shell("systemctl stop VykSMS.service VykMMSC.service");
   fs::remove(std::string(kUnitDir) + kMmscUnit);
   Shell("systemctl daemon-reload");
   ui.messages.clear();
-  StartServices(1);
+  StartServices(true);
   EXPECT_TRUE(IsGatewayActive());
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{kModify});
   // Remove deletes the gateway, then finds no MMSC: its own message (no icon), and the
   // result reached so far.
   ui.messages.clear();
-  EXPECT_EQ(RemoveServices(1), 1);
+  EXPECT_TRUE(RemoveServices(true));
   EXPECT_FALSE(IsGatewayInstalled());
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Administrator rights are required for service modification.");
@@ -277,7 +277,7 @@ TEST_F(Systemd, UnitThatCannotBeWrittenEndsTheInstall) {
   ServiceSetup s = CurrentServiceSetup();
   s.unitDirectory = "/nonexistent-unit-directory/";
   SetServiceSetup(s);
-  EXPECT_EQ(InstallServices(1), 0);
+  EXPECT_FALSE(InstallServices(true));
   ASSERT_EQ(ui.messages.size(), 1u) << "the MMSC is not tried after the gateway failed";
   EXPECT_EQ(ui.messages[0].text,
             "CreateService Failed, 2\r\nAdministrator rights are required for service "
@@ -288,7 +288,7 @@ TEST_F(Systemd, UnitThatCannotBeWrittenEndsTheInstall) {
 }
 
 TEST_F(Systemd, PollsEndAfterTheirBoundWhenTheServiceIgnoresStop) {
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   DropIn(kGatewayUnit, "[Service]\nExecStart=\nExecStart=" +
                            QuoteExecArgument(ProgramDir() + "gatesvc") + " --ignore-stop\n");
   Shell("systemctl restart VykSMS.service");
@@ -299,7 +299,7 @@ TEST_F(Systemd, PollsEndAfterTheirBoundWhenTheServiceIgnoresStop) {
   s.polls = 5;
   SetServiceSetup(s);
   auto t0 = std::chrono::steady_clock::now();
-  StopServices(1);
+  StopServices(true);
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(took, 450ms);
   EXPECT_LT(took, 5s);
@@ -308,7 +308,7 @@ TEST_F(Systemd, PollsEndAfterTheirBoundWhenTheServiceIgnoresStop) {
   EXPECT_FALSE(IsMmscActive());
   // Remove polls as long and deletes it all the same.
   t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(RemoveServices(1), 1);
+  EXPECT_TRUE(RemoveServices(true));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
   EXPECT_FALSE(config::FileExists(std::string(kUnitDir) + kGatewayUnit));
 }
@@ -325,7 +325,7 @@ TEST_F(Systemd, ProgramDirectoryWithBlanksAndThePortProgram) {
   ServiceSetup s = CurrentServiceSetup();
   s.programDirectory = dir;
   SetServiceSetup(s);
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   ASSERT_TRUE(WaitUntil(BothActive));
   EXPECT_EQ(Show(kGatewayUnit, "ExecMainStatus"), "0");
   EXPECT_NE(Show(kGatewayUnit, "ExecStart").find("path=/opt/vyk test dir/gatesvc"),
@@ -354,9 +354,9 @@ TEST_F(Systemd, MissingServiceProgramsWriteNoUnit) {
   ServiceSetup s = CurrentServiceSetup();
   s.programDirectory = dir;
   SetServiceSetup(s);
-  for (int elevated : {1, 0}) {
+  for (bool elevated : {true, false}) {
     ui.messages.clear();
-    EXPECT_EQ(InstallServices(elevated), 0);
+    EXPECT_FALSE(InstallServices(elevated));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
               "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " + dir +
@@ -419,7 +419,7 @@ TEST_F(Systemd, HeadlessStatusFollowsTheGateway) {
   out = Shell("'" + ProgramDir() + "vyksms-console' --status", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Service is NOT Installed"), std::string::npos) << out;
-  ASSERT_EQ(InstallServices(1), 1);
+  ASSERT_TRUE(InstallServices(true));
   ASSERT_TRUE(WaitUntil(BothActive));
   out = Shell("'" + ProgramDir() + "vyksms-console' --status --json", &status);
   EXPECT_EQ(status, 0) << out;
@@ -434,7 +434,7 @@ TEST_F(Systemd, RefusedEnableIsAFailedInstallation) {
   ServiceSetup s = CurrentServiceSetup();
   s.unitDirectory = elsewhere.path();
   SetServiceSetup(s);
-  EXPECT_EQ(InstallServices(1), 0);
+  EXPECT_FALSE(InstallServices(true));
   ASSERT_EQ(ui.messages.size(), 1u) << ::testing::PrintToString(ui.Texts());
   const std::string& text = ui.messages[0].text;
   const std::string tail = "\r\nAdministrator rights are required for service installation.";
@@ -464,7 +464,7 @@ TEST_F(Systemd, ElevatedCopyWorksOnTheGivenDataDirectoryAndRelaysItsBoxes) {
   s.dataDirectory = dir.path();
   SetServiceSetup(s);
   ui.Script({Answer::Yes});
-  EXPECT_TRUE(OfferElevation(0, "/INSTALLSERVICE"));
+  EXPECT_TRUE(OfferElevation(false, "/INSTALLSERVICE"));
   ASSERT_EQ(ui.messages.size(), 2u) << ::testing::PrintToString(ui.Texts());
   EXPECT_EQ(ui.messages[1].text, "Service successfully installed!");
   EXPECT_EQ(ui.messages[1].icon, Icon::Information);
@@ -499,7 +499,7 @@ TEST_F(Systemd, UserManagerInstallsStartsAndRemovesWithoutTheSystemUnits) {
   s.dataDirectory = dir.path();
   SetServiceSetup(s);
   EXPECT_EQ(ServiceManagerProblem(), "");
-  EXPECT_EQ(InstallServices(0), 1) << ::testing::PrintToString(ui.Texts());
+  EXPECT_TRUE(InstallServices(false)) << ::testing::PrintToString(ui.Texts());
   EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.Texts());
   const std::string unit = test::ReadFile(dir / "config/systemd/user/VykSMS.service");
   EXPECT_NE(unit.find("WantedBy=default.target\n"), std::string::npos) << unit;
@@ -509,9 +509,9 @@ TEST_F(Systemd, UserManagerInstallsStartsAndRemovesWithoutTheSystemUnits) {
   EXPECT_EQ(Shell("systemctl --user is-enabled VykSMS.service VykMMSC.service"),
             "enabled\nenabled");
   EXPECT_EQ(Show(kGatewayUnit, "LoadState"), "not-found") << "nothing in the system manager";
-  StopServices(0);
+  StopServices(false);
   EXPECT_FALSE(IsGatewayActive() || IsMmscActive());
-  EXPECT_EQ(RemoveServices(0), 1);
+  EXPECT_TRUE(RemoveServices(false));
   EXPECT_FALSE(IsGatewayInstalled() || IsMmscInstalled());
   EXPECT_FALSE(config::FileExists(dir / "config/systemd/user/VykSMS.service"));
   EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.Texts());

@@ -114,7 +114,7 @@ TEST_F(UserManagerMode, SwitchesBusUnitsRightsAndElevation) {
   EXPECT_EQ(CurrentManagerBus(), ManagerBus::User);
   EXPECT_EQ(CurrentServiceSetup().unitDirectory, dir / "cfg/systemd/user/");
   EXPECT_TRUE(IsAdministrator()) << "the user's own manager needs no root";
-  EXPECT_FALSE(OfferElevation(0, "/STARTSERVICE")) << "never offered";
+  EXPECT_FALSE(OfferElevation(false, "/STARTSERVICE")) << "never offered";
   EXPECT_TRUE(ui.messages.empty());
   // The elevated copy is told the data directory, never the user's manager: it runs as
   // root under pkexec, which refuses --user-services.
@@ -140,10 +140,10 @@ TEST_F(UserManagerMode, WithoutAUserManagerEveryOperationSaysSoOnce) {
     const char* name;
     void (*run)();
   } cases[] = {
-      {"install", [] { EXPECT_EQ(InstallServices(0), 0); }},
-      {"stop", [] { StopServices(0); }},
-      {"start", [] { StartServices(0); }},
-      {"restart", [] { RestartServices(1); }},
+      {"install", [] { EXPECT_FALSE(InstallServices(false)); }},
+      {"stop", [] { StopServices(false); }},
+      {"start", [] { StartServices(false); }},
+      {"restart", [] { RestartServices(true); }},
   };
   for (const Case& c : cases) {
     ui.messages.clear();

@@ -1,4 +1,4 @@
-// The change protocol shared by the pages: edits, the cross-page query, apply by page kind,
+// The change protocol shared by the pages: edits, the unsaved-changes question, apply by page kind,
 // the restart question on a page tick, Cancel, and saving before acting on the services.
 #include "sheet/change_protocol.h"
 
@@ -11,14 +11,14 @@ namespace {
 
 struct RecordingSheet : PageSheet {
   void PageChanged() override { ++changed; }
-  int QuerySiblings(int code) override { return code == kQueryUnsavedChanges ? siblingsUnsaved : 0; }
+  bool HasUnsavedChanges() override { return siblingsUnsaved; }
   bool ApplyNow() override {
     ++applies;
     return applyResult;
   }
   int changed = 0;
   int applies = 0;
-  int siblingsUnsaved = 0;
+  bool siblingsUnsaved = false;
   bool applyResult = true;
 };
 
@@ -38,12 +38,11 @@ TEST_F(ChangeProtocol, EditsWhileFillingAreNotEdits) {
   NoteEdit(sheet, true);
   EXPECT_EQ(sheet.changed, 0);
   EXPECT_FALSE(Flags().configChanged);
-  EXPECT_EQ(AnswerQuery(kQueryUnsavedChanges), 0);
+  EXPECT_FALSE(PageHasUnsavedChanges());
   NoteEdit(sheet, false);
   EXPECT_EQ(sheet.changed, 1);
   EXPECT_TRUE(Flags().configChanged);
-  EXPECT_EQ(AnswerQuery(kQueryUnsavedChanges), 1);
-  EXPECT_EQ(AnswerQuery(2037), 0);
+  EXPECT_TRUE(PageHasUnsavedChanges());
 }
 
 TEST_F(ChangeProtocol, ApplyByPageKind) {
@@ -125,7 +124,7 @@ TEST_F(ChangeProtocol, SaveBeforeActing) {
   EXPECT_TRUE(SaveBeforeActing(sheet));  // nothing unsaved: no question
   EXPECT_TRUE(port.messages.empty());
 
-  sheet.siblingsUnsaved = 1;  // another page holds an edit
+  sheet.siblingsUnsaved = true;  // another page holds an edit
   struct Case {
     Answer answer;
     bool applyResult;
