@@ -215,12 +215,12 @@ void StatusPage::Tick() {
     RunLong([] { service::RestartServices(false); });
     tick = monitor::ReadStatusTick(monitor::LocalToday());
   }
-  if (monitor::QueueCountDue(std::time(nullptr), lastQueueCount_))
-    RenderQueues(monitor::ComputeQueueView(monitor::ReadQueueCounts()));
-  Render(monitor::ComputeStatusView(tick));
+  if (pages::QueueCountDue(std::time(nullptr), lastQueueCount_))
+    RenderQueues(pages::ComputeQueueView(monitor::ReadQueueCounts()));
+  Render(pages::ComputeStatusView(tick));
 }
 
-void StatusPage::RenderQueues(const monitor::QueueView& q) {
+void StatusPage::RenderQueues(const pages::QueueView& q) {
   SetTextIfChanged(smsQueue_, QString::fromStdString(q.smsText));
   SetAlert(smsQueueLabel_, q.smsAlert);
   SetAlert(smsQueue_, q.smsAlert);
@@ -229,7 +229,7 @@ void StatusPage::RenderQueues(const monitor::QueueView& q) {
   SetAlert(mmsQueue_, q.mmsAlert);
 }
 
-void StatusPage::Render(const monitor::StatusView& v) {
+void StatusPage::Render(const pages::StatusView& v) {
   QString summary = QString::fromStdString(v.summary);
   summary.replace("\r\n", "\n");
   SetTextIfChanged(summary_, summary);

@@ -52,8 +52,8 @@ class StatusPage : public SheetPage {
   void AddQueueRow(QGridLayout* grid, int& row, QLabel*& label, QLabel*& value, const char* text,
                    const char* labelName, const char* valueName, QPushButton* view);
 
-  void Render(const monitor::StatusView& view);
-  void RenderQueues(const monitor::QueueView& queues);
+  void Render(const pages::StatusView& view);
+  void RenderQueues(const pages::QueueView& queues);
   void RunAsServiceClicked(bool checked);
   void StartClicked();
   void StopClicked();

@@ -1,6 +1,9 @@
 #include "pages/status_view.h"
 
-namespace vyk::monitor {
+namespace vyk::pages {
+
+using monitor::DailyCounts;
+using monitor::QueueCountText;
 
 std::string CounterText(unsigned value) { return value == 0 ? std::string() : std::to_string(value); }
 
@@ -37,4 +40,4 @@ bool QueueCountDue(std::time_t now, std::time_t& last) {
   return true;
 }
 
-}  // namespace vyk::monitor
+}  // namespace vyk::pages

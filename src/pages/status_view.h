@@ -8,18 +8,21 @@
 
 #include "monitor/status_snapshot.h"
 
-namespace vyk::monitor {
+namespace vyk::pages {
+
+using monitor::QueueCounts;
+using monitor::StatusTick;
 
 struct StatusView {
-  std::string summary;        // label 105
+  std::string summary;        // summaryText
   bool summaryAlert = false;
-  std::string stateLine;      // label 107
+  std::string stateLine;      // serviceStateText
   bool stateAlert = false;
   // The 24 counter labels: rows in page order, each Today, Last 7, Last 30 ("" for 0).
   std::array<std::array<std::string, 3>, 8> counters;
-  bool installed = false;     // check box 171: both services installed
-  bool startEnabled = false;  // 172
-  bool stopEnabled = false;   // 173
+  bool installed = false;     // runAsServiceCheck: both services installed
+  bool startEnabled = false;  // startServiceButton
+  bool stopEnabled = false;   // stopServiceButton
 };
 
 StatusView ComputeStatusView(const StatusTick& tick);
@@ -28,8 +31,8 @@ StatusView ComputeStatusView(const StatusTick& tick);
 std::string CounterText(unsigned value);
 
 struct QueueView {
-  std::string smsText;  // label 102: the count or "Empty"
-  std::string mmsText;  // label 175
+  std::string smsText;  // smsQueueLabel: the count or "Empty"
+  std::string mmsText;  // mmsQueueLabel
   bool smsAlert = false;
   bool mmsAlert = false;
 };
@@ -39,4 +42,4 @@ QueueView ComputeQueueView(const QueueCounts& counts);
 // count is due. `last` 0 means never counted.
 bool QueueCountDue(std::time_t now, std::time_t& last);
 
-}  // namespace vyk::monitor
+}  // namespace vyk::pages

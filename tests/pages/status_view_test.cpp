@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vyk::monitor {
+namespace vyk::pages {
 namespace {
 
 TEST(StatusView, ServiceControlsFollowInstalledAndActive) {
@@ -45,4 +45,4 @@ TEST(StatusView, QueuesAreCountedAtMostEveryTenSeconds) {
 }
 
 }  // namespace
-}  // namespace vyk::monitor
+}  // namespace vyk::pages
