@@ -113,7 +113,8 @@ bool IsDirectory(const std::string& path) {
 void ApplySharedAccess(int fd, bool directory) {
   gid_t gid = SharedGroup();
   if (gid != kNoGroup) {
-    if (::fchown(fd, static_cast<uid_t>(-1), gid) != 0) { /* not a member: keep our group */ }
+    // Fails when the user is not a member: the file keeps the user's own group then.
+    [[maybe_unused]] const int changed = ::fchown(fd, static_cast<uid_t>(-1), gid);
   }
   ::fchmod(fd, directory ? kDirectoryMode : kFileMode);
 }

@@ -37,7 +37,8 @@ void CreateSharedFile(const std::string& path) {
   struct group* found = nullptr;
   char buf[4096];
   if (::getgrnam_r("vyksms", &grp, buf, sizeof buf, &found) == 0 && found) {
-    if (::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) != 0) { /* not a member */ }
+    // Fails when the user is not a member: the file keeps the user's own group then.
+    [[maybe_unused]] const int changed = ::fchown(fd, static_cast<uid_t>(-1), found->gr_gid);
   }
   ::fchmod(fd, 0660);
   ::close(fd);

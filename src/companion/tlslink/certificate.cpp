@@ -90,7 +90,8 @@ std::string WriteTemporary(const std::string& path, BIO* bio) {
   struct group* found = nullptr;
   char buf[4096];
   if (::getgrnam_r("vyksms", &grp, buf, sizeof buf, &found) == 0 && found) {
-    if (::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) != 0) { /* not a member */ }
+    // Fails when the user is not a member: the file keeps the user's own group then.
+    [[maybe_unused]] const int changed = ::fchown(fd, static_cast<uid_t>(-1), found->gr_gid);
   }
   bool ok = ::fchmod(fd, 0660) == 0;
   for (long done = 0; ok && done < size;) {
