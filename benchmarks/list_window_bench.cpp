@@ -7,9 +7,9 @@
 //     its first paint), medians of alternating rounds, and their ratio.
 // Usage: list_window_bench [FILES] [--rounds N] (default 50000 files per store, 7 rounds).
 // Runs offscreen unless QT_QPA_PLATFORM names a platform.
-#include <QApplication>
-
 #include <unistd.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +23,8 @@
 
 #include "config/paths.h"
 #include "measure.h"
-#include "store/list_window_logic.h"
 #include "store/list_window_dialog.h"
+#include "store/list_window_logic.h"
 #include "store/scan.h"
 #include "store_fixture.h"
 
@@ -55,9 +55,10 @@ void CompareOpening(const char* label, ListKind kind, int rounds) {
     openMs.push_back(Millis([&] { OpenPaintClose(kind); }));
   }
   double s = Median(scanMs), o = Median(openMs);
-  std::printf("%-22s scan alone %8.1f ms   opening the window %8.1f ms   ratio %.2f   "
-              "(%zu rows, Total %u)\n",
-              label, s, o, o / s, probe.Count(), probe.Total);
+  std::printf(
+      "%-22s scan alone %8.1f ms   opening the window %8.1f ms   ratio %.2f   (%zu rows, Total "
+      "%u)\n",
+      label, s, o, o / s, probe.Count(), probe.Total);
 }
 
 }  // namespace
@@ -92,10 +93,11 @@ int main(int argc, char** argv) {
     window.repaint();
     QApplication::processEvents();
     long with = ResidentKiB();
-    std::printf("resident memory: %.1f MiB without a window, %.1f MiB with the received SMS "
-                "window open (%zu rows, Total %u): +%.1f MiB\n",
-                before / 1024.0, with / 1024.0, vyk::store::ListCount(ListKind::ReceivedSms),
-                vyk::store::ListTotal(ListKind::ReceivedSms), (with - before) / 1024.0);
+    std::printf(
+        "resident memory: %.1f MiB without a window, %.1f MiB with the received SMS window open "
+        "(%zu rows, Total %u): +%.1f MiB\n",
+        before / 1024.0, with / 1024.0, vyk::store::ListCount(ListKind::ReceivedSms),
+        vyk::store::ListTotal(ListKind::ReceivedSms), (with - before) / 1024.0);
   }
   // The same again: what a second opening adds once Qt's widgets, fonts and styles are
   // loaded.
@@ -106,10 +108,11 @@ int main(int argc, char** argv) {
     window.repaint();
     QApplication::processEvents();
     long with = ResidentKiB();
-    std::printf("resident memory: %.1f MiB before the outbound SMS window, %.1f MiB with it "
-                "open (%zu rows): +%.1f MiB\n",
-                warm / 1024.0, with / 1024.0, vyk::store::ListCount(ListKind::OutboundSms),
-                (with - warm) / 1024.0);
+    std::printf(
+        "resident memory: %.1f MiB before the outbound SMS window, %.1f MiB with it open (%zu "
+        "rows): +%.1f MiB\n",
+        warm / 1024.0, with / 1024.0, vyk::store::ListCount(ListKind::OutboundSms),
+        (with - warm) / 1024.0);
   }
 
   CompareOpening("received SMS", ListKind::ReceivedSms, rounds);

@@ -15,7 +15,8 @@ namespace vyk::bench {
 inline double Millis(const std::function<void()>& f) {
   auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // The middle value of the rounds (the upper one of an even count).

@@ -1,8 +1,9 @@
 // Cost of one profile read and one profile write on a realistic SMSGW.INI of 200 keys.
 // The pages read keys every second, so a read must cost microseconds.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,8 @@ void BM_WriteOneKey(benchmark::State& state) {
   IniFile ini;
   unsigned n = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(vyk::config::WriteProfileUInt(ini.path, "SMSGW", "WebPort", 8800 + (n++ % 2)));
+    benchmark::DoNotOptimize(
+        vyk::config::WriteProfileUInt(ini.path, "SMSGW", "WebPort", 8800 + (n++ % 2)));
 }
 BENCHMARK(BM_WriteOneKey)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,13 @@
 // One Status-page tick's reads: both service states, both port problems, the connection
 // summary over 205 modem keys, the ten counter files. The page does this every second, so
 // it has to stay far below a millisecond or two.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
@@ -15,8 +16,8 @@
 #include "config/paths.h"
 #include "monitor/counters.h"
 #include "monitor/modem_errors.h"
-#include "service/status_block.h"
 #include "service/services.h"
+#include "service/status_block.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ void Prepare() {
   ::mkdir((g_dir + "STATS").c_str(), 0700);
   monitor::CivilDate today = monitor::LocalToday();
   for (const char* name : {"SMSSUBMIT", "SMSSENT", "SMSRECEIVED", "SMSFAILED", "SMSRETRY",
-                           "MMSIN-VASP", "MMSIN-USER", "MMSOUT-VASP", "MMSOUT-MMSC",
-                           "MMSIN-MODEM"})
+                           "MMSIN-VASP", "MMSIN-USER", "MMSOUT-VASP", "MMSOUT-MMSC", "MMSIN-MODEM"})
     Write(monitor::CounterPath(name, today.year, g_dir), std::string(1464, '\1'));
   config::SetConfigPaths(g_ini, g_dir + "MMSC.INI");
   // Both status blocks, as running services would have them.

@@ -6,9 +6,9 @@
 //   - the memory 5000 entries hold against the text they carry.
 // Usage: store_bench [FILES] [--keep] [--locale NAME] (default 50000 files per store, locale
 // C.UTF-8). Prints one line per figure.
-#include <malloc.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,17 +24,17 @@
 
 #include "measure.h"
 #include "store/entry.h"
-#include "store_fixture.h"
 #include "store/scan.h"
 #include "store/walker.h"
+#include "store_fixture.h"
 
 namespace fs = std::filesystem;
-using vyk::store::StoreEntry;
-using vyk::store::StoreList;
 using vyk::bench::BuildOutboundQueue;
 using vyk::bench::BuildReceivedStore;
 using vyk::bench::Median;
 using vyk::bench::Millis;
+using vyk::store::StoreEntry;
+using vyk::store::StoreList;
 
 namespace {
 
@@ -57,7 +57,8 @@ std::size_t BareLoop(const std::string& base, const std::vector<const char*>& pa
       for (std::size_t p = 0; p < patterns.size(); ++p) {
         if (vyk::store::MatchesPattern(e->d_name, patterns[p])) {
           ++total;
-          if (byPattern[p].size() < vyk::store::kStoreListCapacity) byPattern[p].push_back(sub + e->d_name);
+          if (byPattern[p].size() < vyk::store::kStoreListCapacity)
+            byPattern[p].push_back(sub + e->d_name);
           break;
         }
       }
@@ -81,7 +82,8 @@ std::size_t BareLoop(const std::string& base, const std::vector<const char*>& pa
 }
 
 // Times a scan against the bare loop, alternating them, and prints the medians and ratio.
-void CompareScan(const char* label, const std::string& base, const std::vector<const char*>& patterns,
+void CompareScan(const char* label, const std::string& base,
+                 const std::vector<const char*>& patterns,
                  void (*scan)(const std::string&, StoreList&), StoreList& keep) {
   std::vector<double> scanMs, bareMs;
   for (int round = 0; round < 11; ++round) {
@@ -102,7 +104,9 @@ void SortColumns(const char* label, const StoreList& list, int columns) {
       // Start every round from the scan order.
       std::vector<StoreEntry> entries;
       entries.reserve(list.Count());
-      for (const StoreEntry& e : list.entries) entries.push_back(StoreEntry::Pack({e.Field(0), e.Field(1), e.Field(2), e.Field(3), e.Field(4), e.Field(5), e.Field(6)}));
+      for (const StoreEntry& e : list.entries)
+        entries.push_back(StoreEntry::Pack(
+            {e.Field(0), e.Field(1), e.Field(2), e.Field(3), e.Field(4), e.Field(5), e.Field(6)}));
       bool ascending = round % 2 == 0;
       times.push_back(Millis([&] { vyk::store::SortEntries(entries, column, ascending); }));
     }
@@ -119,17 +123,18 @@ void Memory(const char* label, const StoreList& list, int strings) {
     heap += malloc_usable_size(const_cast<char*>(e.Block())) + sizeof(std::size_t);
   }
   std::size_t array = list.entries.capacity() * sizeof(StoreEntry);
-  std::printf("%-28s memory of %zu entries: text %zu B, blocks %zu B (%.2fx), heap with "
-              "allocator overhead %zu B (%.2fx), pointer array %zu B\n",
-              label, list.Count(), text, blocks, double(blocks) / double(text), heap,
-              double(heap) / double(text), array);
+  std::printf(
+      "%-28s memory of %zu entries: text %zu B, blocks %zu B (%.2fx), heap with allocator overhead "
+      "%zu B (%.2fx), pointer array %zu B\n",
+      label, list.Count(), text, blocks, double(blocks) / double(text), heap,
+      double(heap) / double(text), array);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int files = 50000;
-  bool keep = false;              // leave the stores for profiling
+  bool keep = false;               // leave the stores for profiling
   const char* locale = "C.UTF-8";  // the collation the sorts run under
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -142,9 +147,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("collation locale: %s\n", locale);
-  std::string root = (fs::temp_directory_path() / ("vyk-store-bench-" + std::to_string(::getpid()))).string() + "/";
+  std::string root =
+      (fs::temp_directory_path() / ("vyk-store-bench-" + std::to_string(::getpid()))).string() +
+      "/";
   std::string received = root + "SMS-IN/", queue = root + "Q/";
-  std::printf("building %d received SMS files and %d queued .REQ files in %s\n", files, files, root.c_str());
+  std::printf("building %d received SMS files and %d queued .REQ files in %s\n", files, files,
+              root.c_str());
   BuildReceivedStore(received, files);
   BuildOutboundQueue(queue, files);
   // Small stores that the list holds whole (every file is read).

@@ -48,7 +48,8 @@ void BuildReceivedStore(const std::string& base, int files) {
   const char* subs[] = {"", "COM1-/", "COM2-/", "usb-Modem_1-if00-port0/"};
   for (const char* s : subs) fs::create_directories(base + s);
   const char* exts[] = {".SMS", ".SMS", ".SMS", ".IN", ".SMS", ".REC", ".SMS", ".SMS"};
-  std::string ucs2 = "041F04400438043204350442002C0020043A0430043A00200434043504400430003F0020D83DDE00";
+  std::string ucs2 =
+      "041F04400438043204350442002C0020043A0430043A00200434043504400430003F0020D83DDE00";
   for (int i = 0; i < files; ++i) {
     std::string body = "[SMS-IN]\r\nSender=" + Phone(i) + "\r\nPhoneNumber=+447000000001\r\n";
     std::string text = "Meeting moved to room " + std::to_string(i % 97) + ", see you at 10 then";

@@ -124,7 +124,8 @@ void OneWrite(std::string_view write) {
   std::vector<std::string> names = shape.sections;
   names.emplace_back(s);
   std::vector<std::vector<std::string>> entries;
-  for (const std::string& n : names) entries.push_back(vyk::config::ReadProfileSection(FilePath(), n));
+  for (const std::string& n : names)
+    entries.push_back(vyk::config::ReadProfileSection(FilePath(), n));
 
   const bool ok = vyk::config::WriteProfileString(FilePath(), section, key, value);
   const std::string after = Content();

@@ -49,10 +49,8 @@ class RepliesPort final : public Port {
       ++commands;
       if (next_ < replies_.size()) {
         const std::string& reply = replies_[next_++];
-        if (reply == "\x04")
-          line_.HangUp(20);
-        else if (!reply.empty())
-          line_.Arrive(20, reply);
+        if (reply == "\x04") line_.HangUp(20);
+        else if (!reply.empty()) line_.Arrive(20, reply);
       }
     }
     return ok;

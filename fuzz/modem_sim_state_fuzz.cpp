@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (state == SimState::PukWanted && !Has(answer, "SIM PUK")) __builtin_trap();
 
   // The checks below read the answer from the transcript, which hides whatever follows
-  // "+CPIN=" on a line (the PIN's echo; NUL bytes are dropped from answers before): an answer holding it reads differently there.
+  // "+CPIN=" on a line (the PIN's echo; NUL bytes are dropped from answers before): an answer
+  // holding it reads differently there.
   if (Has(WithoutNul(answer), "+CPIN=")) return 0;
 
   // The PIN goes out exactly when the answer the dialogue read asks for it, and once.

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   if (port.commands > 200 || clock.clock.now - start > 3 * 3600 * 1000LL) __builtin_trap();
   // The checks below read the answers from the transcript, which hides whatever follows
-  // "+CPIN=" on a line (the PIN's echo; NUL bytes are dropped from answers before): a reply holding it reads differently there.
+  // "+CPIN=" on a line (the PIN's echo; NUL bytes are dropped from answers before): a reply holding
+  // it reads differently there.
   if (vyk::config::FindNoCase(WithoutNul(script), "+CPIN=") != std::string_view::npos) return 0;
 
   int pinSends = 0;
@@ -133,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (passed && (!smsService || !format || !Positive(*format))) __builtin_trap();
   if (box.text.rfind("Modem does not support SMS --", 0) == 0 && smsService) __builtin_trap();
-  if (passed && (box.text.find("text messages only") != std::string::npos) !=
-                    Is(*format, "AT+CMGF=1\r"))
+  if (passed &&
+      (box.text.find("text messages only") != std::string::npos) != Is(*format, "AT+CMGF=1\r"))
     __builtin_trap();
   return 0;
 }

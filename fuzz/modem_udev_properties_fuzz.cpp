@@ -42,7 +42,8 @@ bool HasLineAmidBlanks(std::string_view text, std::string_view line) {
     const std::size_t end = text.find('\n');
     std::string_view l = text.substr(0, end);
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-    while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r')) l.remove_suffix(1);
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
+      l.remove_suffix(1);
     if (l == line) return true;
     if (end == std::string_view::npos) return false;
     text.remove_prefix(end + 1);
@@ -74,12 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view match(rule);
   match = match.substr(kHead.size(), match.size() - kHead.size() - kTail.size());
   std::string_view value;
-  if (match.rfind("ENV{ID_SERIAL}==\"", 0) == 0)
-    value = match.substr(17);
-  else if (match.rfind("KERNEL==\"", 0) == 0)
-    value = match.substr(9);
-  else
-    __builtin_trap();
+  if (match.rfind("ENV{ID_SERIAL}==\"", 0) == 0) value = match.substr(17);
+  else if (match.rfind("KERNEL==\"", 0) == 0) value = match.substr(9);
+  else __builtin_trap();
   if (value.empty() || value.back() != '"') __builtin_trap();
   value.remove_suffix(1);
   if (!SafeValue(value)) __builtin_trap();
@@ -88,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // again changes nothing.
   const std::string added = vyk::modem::WithRuleLine(text, rule);
   if (!text.empty() && added.compare(0, text.size(), text) != 0) __builtin_trap();
-  if (!HasLineAmidBlanks(added, rule) || vyk::modem::WithRuleLine(added, rule) != added) __builtin_trap();
+  if (!HasLineAmidBlanks(added, rule) || vyk::modem::WithRuleLine(added, rule) != added)
+    __builtin_trap();
   return 0;
 }

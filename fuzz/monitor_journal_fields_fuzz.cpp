@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint64_t kReceived = 1264586400000000ull;  // 2010-01-27 10:00:00 UTC
+constexpr std::uint64_t kReceived = 1264586400000000ull;      // 2010-01-27 10:00:00 UTC
 constexpr std::uint64_t kOtherReceived = 946684800000000ull;  // 2000-01-01 00:00:00 UTC
 
 std::string_view Next(std::string_view& rest) {
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (stamp == 0) __builtin_trap();
   const bool oneDigit = priority.size() == 1 && Digit(priority[0]) && priority[0] <= '7';
   const std::string_view level = !oneDigit || priority[0] > '4' ? "Info: "
-                                 : priority[0] == '4'             ? "Warning: "
-                                                                  : "Error: ";
+                                 : priority[0] == '4'           ? "Warning: "
+                                                                : "Error: ";
   if (line.compare(stamp, level.size(), level) != 0) __builtin_trap();
   const std::string_view shown = std::string_view(line).substr(stamp + level.size());
   if (message.substr(0, shown.size()) != shown) __builtin_trap();
@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (wellFormed != (otherReceive == line)) __builtin_trap();
   if (!wellFormed && vyk::monitor::EventLineFromFields(priority, "", message, kReceived) != line)
     __builtin_trap();
-  if (wellFormed &&
-      vyk::monitor::EventLineFromFields(priority, "", message, kReceived) == line &&
+  if (wellFormed && vyk::monitor::EventLineFromFields(priority, "", message, kReceived) == line &&
       std::stoull(std::string(source)) / 1000000u != kReceived / 1000000u)
     __builtin_trap();
   return 0;

@@ -15,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool https = vyk::config::StartsWithNoCase(address, "https://");
   if (a.tls != https) __builtin_trap();
   std::string_view rest = address;
-  if (https)
-    rest.remove_prefix(8);
-  else if (vyk::config::StartsWithNoCase(address, "http://"))
-    rest.remove_prefix(7);
+  if (https) rest.remove_prefix(8);
+  else if (vyk::config::StartsWithNoCase(address, "http://")) rest.remove_prefix(7);
   const std::string_view authority = rest.substr(0, rest.find('/'));
   if (a.host != authority.substr(0, authority.find(':'))) __builtin_trap();
 

@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Lines are read one by one: what follows a line end does not change the boxes before it.
   const std::size_t lastEnd = output.rfind('\n');
   if (lastEnd != std::string_view::npos) {
-    const std::vector<vyk::Message> head = vyk::service::ParseRelayed(output.substr(0, lastEnd + 1));
+    const std::vector<vyk::Message> head =
+        vyk::service::ParseRelayed(output.substr(0, lastEnd + 1));
     std::vector<vyk::Message> joined = head;
-    for (vyk::Message& m : vyk::service::ParseRelayed(output.substr(lastEnd + 1))) joined.push_back(m);
+    for (vyk::Message& m : vyk::service::ParseRelayed(output.substr(lastEnd + 1)))
+      joined.push_back(m);
     if (!SameBoxes(joined, found)) __builtin_trap();
   }
 

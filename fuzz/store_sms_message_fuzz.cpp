@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vyk::store::SmsMessageRecord record;
-  vyk::store::ParseSmsMessageText(
-      std::string_view(reinterpret_cast<const char*>(data), size), record);
+  vyk::store::ParseSmsMessageText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                  record);
   if (record.Data.size() > 8191 || record.PhoneNumber.size() > 149 ||
       record.LastErrorInfo.size() > 199 || record.udh.size() > 499)
     __builtin_trap();

@@ -1,8 +1,9 @@
 // User store reads as the Users page makes them: one record by index for every visible row,
 // a prefix search on every keystroke; and the writes of the user editor. Runs in a temporary
 // data directory of its own with 1 000 users.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     }
     const double ratio = wall / (delays + kMandatorySeconds);
     ratios.push_back(ratio);
-    std::printf("%3d  %6.3f  %12.3f  %11.3f  %5.3f\n", i + 1, wall, delays, kMandatorySeconds, ratio);
+    std::printf("%3d  %6.3f  %12.3f  %11.3f  %5.3f\n", i + 1, wall, delays, kMandatorySeconds,
+                ratio);
   }
   std::sort(ratios.begin(), ratios.end());
   std::printf("median ratio %.3f (goal <= 1.2)\n", ratios[ratios.size() / 2]);

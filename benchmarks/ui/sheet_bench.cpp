@@ -9,6 +9,10 @@
 // 3. CPU of the open, idle sheet over 10 s (the page timers run), as a share of one core.
 // 4. Resident memory of the process with the sheet shown.
 // Everything runs offscreen over a data directory of its own with queue and counter files.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -16,10 +20,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "app/main_sheet_dialog.h"
-#include "measure.h"
 #include "app/page_catalog_qt.h"
 #include "app/startup.h"
+#include "measure.h"
 #include "monitor/counters.h"
 #include "pages/status_page.h"
 #include "service/services.h"
@@ -54,8 +54,8 @@ void Fill(const std::string& dir) {
   };
   write("SMSGW.INI", "[SMSGW]\r\nModem1=/dev/ttyUSB0\r\nWebPort=8800\r\n");
   for (int i = 0; i < 200; ++i) write("Q/T" + std::to_string(i) + ".REQ", "[SMS]\r\n");
-  for (const char* c : {"SMSSUBMIT", "SMSSENT", "SMSRECEIVED", "SMSFAILED", "SMSRETRY", "MMSIN-VASP",
-                        "MMSIN-USER", "MMSOUT-VASP", "MMSOUT-MMSC", "MMSIN-MODEM"}) {
+  for (const char* c : {"SMSSUBMIT", "SMSSENT", "SMSRECEIVED", "SMSFAILED", "SMSRETRY",
+                        "MMSIN-VASP", "MMSIN-USER", "MMSOUT-VASP", "MMSOUT-MMSC", "MMSIN-MODEM"}) {
     int year = vyk::monitor::LocalToday().year;
     write("STATS/" + std::string(c) + "-" + std::to_string(year) + ".CTR",
           std::string(vyk::monitor::kCounterFileBytes, '\x03'));
@@ -71,7 +71,9 @@ double ThreadCpuSeconds() {
 double ProcessCpuSeconds() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  auto s = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return s(ru.ru_utime) + s(ru.ru_stime);
 }
 
@@ -98,7 +100,8 @@ int ChildMinimal(int argc, char** argv) {
   QApplication app(argc, argv);
   QDialog dialog;
   auto* tabs = new QTabWidget(&dialog);
-  for (const char* t : {"Status", "Modem", "Server", "Users", "2-Way", "Test Message", "Debug Logs"}) {
+  for (const char* t :
+       {"Status", "Modem", "Server", "Users", "2-Way", "Test Message", "Debug Logs"}) {
     auto* page = new QWidget();
     auto* l = new QVBoxLayout(page);
     for (int i = 0; i < 12; ++i) l->addWidget(new QLabel(QString("Label %1").arg(i)));
@@ -124,7 +127,8 @@ double RunChild(const char* self, const char* mode) {
     std::fprintf(stderr, "sheet_bench: child %s failed\n", mode);
     std::exit(1);
   }
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 }  // namespace
@@ -147,8 +151,10 @@ int main(int argc, char** argv) {
     sheetMs.push_back(RunChild(argv[0], "--child-sheet"));
   }
   double sheet = Median(sheetMs), minimal = Median(minimalMs);
-  std::printf("start to painted: main sheet %.1f ms, minimal 7-tab dialog %.1f ms (medians of %d), ratio %.2f (goal <= 3)\n",
-              sheet, minimal, runs, sheet / minimal);
+  std::printf(
+      "start to painted: main sheet %.1f ms, minimal 7-tab dialog %.1f ms (medians of %d), ratio "
+      "%.2f (goal <= 3)\n",
+      sheet, minimal, runs, sheet / minimal);
 
   vyk::app::PrepareConfiguration();
   long rssBefore = ResidentKiB();
@@ -164,8 +170,11 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   }
   double perTick = (ThreadCpuSeconds() - cpu0) / ticks * 1000.0;
-  std::printf("Status tick with the sheet shown: %.3f ms CPU per tick (goal <= 2 ms; service manager %s)\n", perTick,
-              vyk::service::ServiceManagerProblem().empty() ? "answering" : "not answering: its queries fail fast");
+  std::printf(
+      "Status tick with the sheet shown: %.3f ms CPU per tick (goal <= 2 ms; service manager %s)\n",
+      perTick,
+      vyk::service::ServiceManagerProblem().empty() ? "answering"
+                                                    : "not answering: its queries fail fast");
 
   double idle0 = ProcessCpuSeconds();
   QElapsedTimer wall;
@@ -173,8 +182,10 @@ int main(int argc, char** argv) {
   QTimer::singleShot(10000, &app, &QApplication::quit);
   app.exec();
   double idleCpu = ProcessCpuSeconds() - idle0;
-  std::printf("idle open sheet: %.3f s CPU over %.1f s = %.2f%% of one core (goal < 1%%)\n", idleCpu,
-              static_cast<double>(wall.elapsed()) / 1000.0, 100.0 * idleCpu * 1000.0 / static_cast<double>(wall.elapsed()));
-  std::printf("resident memory: %ld KiB before the windows, %ld KiB with the sheet shown\n", rssBefore, ResidentKiB());
+  std::printf("idle open sheet: %.3f s CPU over %.1f s = %.2f%% of one core (goal < 1%%)\n",
+              idleCpu, static_cast<double>(wall.elapsed()) / 1000.0,
+              100.0 * idleCpu * 1000.0 / static_cast<double>(wall.elapsed()));
+  std::printf("resident memory: %ld KiB before the windows, %ld KiB with the sheet shown\n",
+              rssBefore, ResidentKiB());
   return 0;
 }

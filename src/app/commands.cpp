@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/startup.h"
 #include "app/journal_command.h"
 #include "app/modem_rule_command.h"
+#include "app/startup.h"
 #include "app/status_command.h"
 #include "modem/modem_commands.h"
 #include "service/relay.h"
@@ -47,10 +47,11 @@ const std::vector<Command>& Commands() {
        "standard input (arguments are visible to every user)",
        modem::RunTestModemCommand},
       {"--list", "KIND",
-       "list a message store: outbound-sms, outbound-mms, received-sms or received-mms",
-       RunList},
-      {"--clear-journal", "", "clear the system journal (run elevated by the event log viewer)", RunClearJournalCommand},
-      {"--ignore-modem-for-modemmanager", "DEVICE [--rules-dir DIR]", "write the udev rule that keeps ModemManager off DEVICE (needs root)", RunModemRuleCommand},
+       "list a message store: outbound-sms, outbound-mms, received-sms or received-mms", RunList},
+      {"--clear-journal", "", "clear the system journal (run elevated by the event log viewer)",
+       RunClearJournalCommand},
+      {"--ignore-modem-for-modemmanager", "DEVICE [--rules-dir DIR]",
+       "write the udev rule that keeps ModemManager off DEVICE (needs root)", RunModemRuleCommand},
   };
   return commands;
 }

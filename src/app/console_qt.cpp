@@ -10,8 +10,8 @@
 #include "app/main_sheet_dialog.h"
 #include "app/page_catalog_qt.h"
 #include "app/setup_wizard_dialog.h"
-#include "interaction/long_operation_qt.h"
 #include "interaction/interaction_qt.h"
+#include "interaction/long_operation_qt.h"
 #include "monitor/event_log_dialog.h"
 #include "pages/status_page.h"
 #include "pages/two_way_page.h"
@@ -57,16 +57,17 @@ void RegisterWindowOpeners() {
   StatusPage::SetListOpener(openList);
   TwoWayPage::SetListOpener(openList);
   StatusPage::SetEventLogOpener(ShowEventLog);
-  QtInteraction::SetMmsDetailsHandler(
-      [](const std::string& headerPath, QWidget* parent) { ShowMmsDetailsDialog(headerPath, parent); });
+  QtInteraction::SetMmsDetailsHandler([](const std::string& headerPath, QWidget* parent) {
+    ShowMmsDetailsDialog(headerPath, parent);
+  });
 }
 
 int RunWindows(int& argc, char** argv, const std::vector<std::string>& args,
                const app::StartupState& startup) {
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
-                 "vyksms-console: no display to open the windows on; the headless commands "
-                 "work without one (vyksms-console --status, --list, --help).\n");
+                 "vyksms-console: no display to open the windows on; the headless commands work "
+                 "without one (vyksms-console --status, --list, --help).\n");
     return 3;
   }
   QApplication application(argc, argv);

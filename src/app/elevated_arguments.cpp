@@ -86,7 +86,8 @@ std::string ElevatedRefusal(const std::vector<std::string>& args) {
       if (i + 2 != args.size())
         return "--ignore-modem-for-modemmanager takes one device and nothing after it";
       if (!IsDevicePath(args[i + 1]))
-        return "--ignore-modem-for-modemmanager needs a device under /dev/, not " + Quoted(args[i + 1]);
+        return "--ignore-modem-for-modemmanager needs a device under /dev/, not " +
+               Quoted(args[i + 1]);
       ++i;
     } else if (IsAny(a, {Switch::Quiet})) {
       ++quiets;

@@ -1,6 +1,5 @@
 #include "app/interactive.h"
 
-#include "sheet/change_protocol.h"
 #include "app/startup.h"
 #include "app/switches.h"
 #include "config/keys.h"
@@ -8,6 +7,7 @@
 #include "config/profile.h"
 #include "interaction/interaction.h"
 #include "service/services.h"
+#include "sheet/change_protocol.h"
 
 namespace vyk::app {
 

@@ -90,7 +90,8 @@ void MainSheet::KeepButtonsLast(QWidget* page) {
   QWidget* first = nextInFocusChain();
   while (first != this && !buttons_->isAncestorOf(first)) first = first->nextInFocusChain();
   QWidget* anchor = first->previousInFocusChain();
-  while (anchor != this && anchor->focusPolicy() == Qt::NoFocus) anchor = anchor->previousInFocusChain();
+  while (anchor != this && anchor->focusPolicy() == Qt::NoFocus)
+    anchor = anchor->previousInFocusChain();
   if (anchor == this) return;
   std::vector<QWidget*> controls;
   for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())

@@ -19,7 +19,8 @@ class MainSheet : public QDialog, public PageHost {
   Q_OBJECT
  public:
   // `manualPath` empty: no Help button.
-  MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPath, QWidget* parent = nullptr);
+  MainSheet(std::vector<SheetPageEntry> pages, const QString& manualPath,
+            QWidget* parent = nullptr);
 
   // PageHost
   void PageChanged() override;

@@ -1,11 +1,11 @@
 #include "app/page_catalog_qt.h"
 
 #include "app/wizard_complete_page.h"
-#include "pages/status_page.h"
+#include "pages/add_modem_dialog.h"
 #include "pages/debug_logs_page.h"
 #include "pages/modem_page.h"
-#include "pages/add_modem_dialog.h"
 #include "pages/server_page.h"
+#include "pages/status_page.h"
 #include "pages/test_message_page.h"
 #include "pages/two_way_page.h"
 #include "pages/users_page.h"
@@ -19,7 +19,8 @@ std::vector<SheetPageEntry> MainSheetPages() {
       {"serverPage", "Server", [](QWidget* p) -> SheetPage* { return new ServerPage(p); }},
       {"usersPage", "Users", [](QWidget* p) -> SheetPage* { return new UsersPage(p); }},
       {"twoWayPage", "2-Way", [](QWidget* p) -> SheetPage* { return new TwoWayPage(p); }},
-      {"testMessagePage", "Test Message", [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }},
+      {"testMessagePage", "Test Message",
+       [](QWidget* p) -> SheetPage* { return new TestMessagePage(p); }},
       {"debugLogsPage", "Debug Logs",
        [](QWidget* p) -> SheetPage* { return new DebugLogsPage(p); }},
   };

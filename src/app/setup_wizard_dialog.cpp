@@ -35,7 +35,8 @@ bool HostedWizardPage::isComplete() const { return page_->WizardComplete(); }
 
 void HostedWizardPage::cleanupPage() { page_->WizardBack(); }
 
-SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manualPath, QWidget* parent)
+SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manualPath,
+                         QWidget* parent)
     : QWizard(parent), manualPath_(manualPath) {
   setObjectName("setupWizard");
   setWindowTitle(kProductTitle);
@@ -61,12 +62,12 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
   help->setObjectName("helpButton");
   help->setEnabled(!manualPath_.isEmpty());
   // QWizard enables its buttons afresh on every page; Help follows the manual only.
-  connect(this, &QWizard::currentIdChanged, this, [this] {
-    button(QWizard::HelpButton)->setEnabled(!manualPath_.isEmpty());
-  });
+  connect(this, &QWizard::currentIdChanged, this,
+          [this] { button(QWizard::HelpButton)->setEnabled(!manualPath_.isEmpty()); });
   connect(this, &QWizard::helpRequested, this, [this] {
     if (manualPath_.isEmpty()) return;
-    Ui().OpenWithSystem(manualPath_.toStdString(), QFileInfo(manualPath_).absolutePath().toStdString());
+    Ui().OpenWithSystem(manualPath_.toStdString(),
+                        QFileInfo(manualPath_).absolutePath().toStdString());
   });
   // Tab goes through the step's controls, then the buttons from left to right (the pages
   // were added after the buttons were made).
@@ -74,8 +75,9 @@ SetupWizard::SetupWizard(std::vector<WizardPageEntry> pages, const QString& manu
   for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
     for (int id : pageIds())
       if (page(id) == w || page(id)->isAncestorOf(w)) last = w;
-  for (QWizard::WizardButton b : {QWizard::HelpButton, QWizard::BackButton, QWizard::NextButton,
-                                  QWizard::CommitButton, QWizard::FinishButton, QWizard::CancelButton}) {
+  for (QWizard::WizardButton b :
+       {QWizard::HelpButton, QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton,
+        QWizard::FinishButton, QWizard::CancelButton}) {
     if (!last) break;
     QWidget::setTabOrder(last, button(b));
     last = button(b);

@@ -38,7 +38,8 @@ class SetupWizard : public QWizard, public PageHost {
   Q_OBJECT
  public:
   // `manualPath` empty: the Help button is shown but disabled.
-  SetupWizard(std::vector<WizardPageEntry> pages, const QString& manualPath, QWidget* parent = nullptr);
+  SetupWizard(std::vector<WizardPageEntry> pages, const QString& manualPath,
+              QWidget* parent = nullptr);
 
   // PageHost
   void PageChanged() override {}

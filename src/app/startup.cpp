@@ -33,14 +33,17 @@ std::string WithSlash(std::string d) { return d.empty() || d.back() == '/' ? d :
 
 const std::vector<StartupOptionHelp>& StartupOptionsHelp() {
   static const std::vector<StartupOptionHelp> help = {
-      {"--data-dir DIR", "work on the data directory DIR (instead of VYKSMS_DATA_DIR or "
-                         "/var/lib/vyksms/)"},
-      {"--user-services", "control the services with your own systemd user manager (units in "
-                          "~/.config/systemd/user/, no root needed) instead of the system's"},
-      {"--modem-dir DIR", "look modem names up in DIR instead of /dev/serial/by-id/ (links to "
-                          "serial devices: a demonstration or a test bench)"},
-      {"--relay-messages", "write message boxes to standard output instead of showing them "
-                           "(used by the elevated copy)"},
+      {"--data-dir DIR",
+       "work on the data directory DIR (instead of VYKSMS_DATA_DIR or /var/lib/vyksms/)"},
+      {"--user-services",
+       "control the services with your own systemd user manager (units in ~/.config/systemd/user/, "
+       "no root needed) instead of the system's"},
+      {"--modem-dir DIR",
+       "look modem names up in DIR instead of /dev/serial/by-id/ (links to serial devices: a "
+       "demonstration or a test bench)"},
+      {"--relay-messages",
+       "write message boxes to standard output instead of showing them (used by the elevated "
+       "copy)"},
   };
   return help;
 }
@@ -103,8 +106,8 @@ std::string DataDirectoryProblem() {
   if (d.size() <= limit) return {};
   char buf[200];
   std::snprintf(buf, sizeof buf,
-                "the data directory is too long: %zu bytes, at most %zu so that the paths of "
-                "its files fit in %zu bytes: ",
+                "the data directory is too long: %zu bytes, at most %zu so that the paths of its "
+                "files fit in %zu bytes: ",
                 d.size(), limit, kPathBuffer - 1);
   return buf + d;
 }
@@ -169,9 +172,11 @@ StartupState PrepareConfiguration() {
 }
 
 std::string SelectedModem() {
-  std::string modem = config::ReadProfileString(config::GatewayIniPath(), config::keys::kSectionGateway,
-                                                config::keys::kModem1, "", config::keys::kModem1Capacity);
-  if (modem.size() > config::keys::kSelectedModemLength) modem.resize(config::keys::kSelectedModemLength);
+  std::string modem =
+      config::ReadProfileString(config::GatewayIniPath(), config::keys::kSectionGateway,
+                                config::keys::kModem1, "", config::keys::kModem1Capacity);
+  if (modem.size() > config::keys::kSelectedModemLength)
+    modem.resize(config::keys::kSelectedModemLength);
   return modem;
 }
 

@@ -55,10 +55,10 @@ std::optional<int> ApplyStartupOptions(std::vector<std::string>& args,
                                        StartupOptions* applied = nullptr);
 
 struct StartupState {
-  std::string gatewayIni;     // program-data directory + SMSGW.INI
-  std::string mmscIni;        // program-data directory + MMSC.INI
-  std::string manualPath;     // real program directory + "VykSMS Lite.pdf"
-  bool helpAvailable = false; // the manual exists
+  std::string gatewayIni;      // program-data directory + SMSGW.INI
+  std::string mmscIni;         // program-data directory + MMSC.INI
+  std::string manualPath;      // real program directory + "VykSMS Lite.pdf"
+  bool helpAvailable = false;  // the manual exists
 };
 
 // Anchors the data directory for the file layer (unless start-up did already), creates

@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include "app/startup.h"
-
-#include "interaction/interaction.h"
 #include "companion/directories.h"
 #include "config/fileops.h"
 #include "config/text.h"
-#include "service/services.h"
+#include "interaction/interaction.h"
 #include "modem/gprs_test.h"
 #include "service/admin.h"
 #include "service/relay.h"
+#include "service/services.h"
 
 namespace vyk::app {
 

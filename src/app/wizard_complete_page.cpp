@@ -16,7 +16,8 @@ WizardCompletePage::WizardCompletePage() {
   bold.setBold(true);
   done->setFont(bold);
   QLabel* question =
-      Label(this, "Would you like to send a test message to verify your configuration?", "testQuestionLabel");
+      Label(this, "Would you like to send a test message to verify your configuration?",
+            "testQuestionLabel");
   question->setWordWrap(true);
   yes_ = Named(new QRadioButton("&Yes", this), "yesRadio");
   no_ = Named(new QRadioButton("N&o", this), "noRadio");  // N is the wizard's Next

@@ -89,7 +89,8 @@ const Exports* Bind(Binding<Exports>& b, const char* file) {
       // is not the executable when the call is intercepted (as sanitizers do), so the
       // executable's own directory is tried by hand after that.
       library = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
-      if (!library) library = ::dlopen((RealProgramDirectory() + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!library)
+        library = ::dlopen((RealProgramDirectory() + file).c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (library) {
       if (LookupRequired(library, b.exports)) {
@@ -112,9 +113,10 @@ void Forget(Binding<Exports>& b) {
 
 }  // namespace
 
-std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host, char* error,
-                                    unsigned errorSize) {
-  if (tls.sslInitSessionForHost) return tls.sslInitSessionForHost(socket, host.c_str(), error, errorSize);
+std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host,
+                                    char* error, unsigned errorSize) {
+  if (tls.sslInitSessionForHost)
+    return tls.sslInitSessionForHost(socket, host.c_str(), error, errorSize);
   return tls.sslInitSession(socket, error, errorSize);
 }
 

@@ -16,9 +16,9 @@ struct WapLink {
   int (*WSPRasDial)(const char* connection, const char* apn, const char* login,
                     const char* password, const char* wapGateway);
   int (*WSPRasHangUp)(const char* connection);
-  void* WSPConnect;      // bound, never called by the Console
-  void* WSPDisconnect;   // bound, never called
-  void* WSPRequest;      // bound, never called
+  void* WSPConnect;     // bound, never called by the Console
+  void* WSPDisconnect;  // bound, never called
+  void* WSPRequest;     // bound, never called
   // Non-zero allocation handle when the gateway service let the modem go; 0 when it stays
   // in use. `extra` receives a value the Console ignores.
   std::intptr_t (*ModemAllocate)(const char* modemName, int wait, int* extra);
@@ -59,8 +59,8 @@ struct TlsLink {
 
 // A client session over `socket` that names `host` to the server (SNI) when the library can,
 // and falls back to sslInitSession when it lacks the optional export.
-std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host, char* error,
-                                    unsigned errorSize);
+std::intptr_t StartTlsClientSession(const TlsLink& tls, int socket, const std::string& host,
+                                    char* error, unsigned errorSize);
 
 // The bound library, or null when it is absent. The first call does the work.
 const WapLink* BindWapLink();

@@ -70,7 +70,8 @@ bool RemoveEntries(int dirFd) {
         allGone = false;
         continue;
       }
-      int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int child =
+          ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child < 0) {
         allGone = false;
         continue;
@@ -168,8 +169,8 @@ bool CreateSharedFileIfMissing(const std::string& path) {
   std::string name;
   int dir = OpenParentDirectory(path, name);
   if (dir < 0) return false;
-  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    kFileMode);
+  int fd = ::openat(dir, name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode);
   const bool exists = fd >= 0 || errno == EEXIST;
   if (fd >= 0) {
     ApplySharedAccess(fd, false);
@@ -191,13 +192,15 @@ void RemoveTree(const std::string& path) {
     return;
   }
   // Below the data directory no component is followed, the top included.
-  int fd = AnchoredDataDirectory().empty() || (p + '/').rfind(AnchoredDataDirectory(), 0) != 0
-               ? ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW))
-               : OpenDirectory(p);
+  int fd =
+      AnchoredDataDirectory().empty() || (p + '/').rfind(AnchoredDataDirectory(), 0) != 0
+          ? ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW))
+          : OpenDirectory(p);
   if (fd < 0) return;  // not a directory: nothing to do
-  struct stat top {}, root {};
-  if (::fstat(fd, &top) != 0 || (::stat("/", &root) == 0 && top.st_dev == root.st_dev &&
-                                 top.st_ino == root.st_ino)) {
+  struct stat top {
+  }, root{};
+  if (::fstat(fd, &top) != 0 ||
+      (::stat("/", &root) == 0 && top.st_dev == root.st_dev && top.st_ino == root.st_ino)) {
     ::close(fd);  // never the whole file system
     return;
   }

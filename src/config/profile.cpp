@@ -294,9 +294,8 @@ bool ApplyEdit(std::string& text, std::string_view section, std::optional<std::s
       // "=" stay.
       std::string_view content = LineText(text, loc.keyLine);
       if (!loc.key.hasValue || loc.key.value != *value) {
-        std::string lineText = loc.key.hasValue
-                                   ? std::string(content.substr(0, loc.key.valueBegin))
-                                   : std::string(content) + "=";
+        std::string lineText = loc.key.hasValue ? std::string(content.substr(0, loc.key.valueBegin))
+                                                : std::string(content) + "=";
         lineText += *value;
         updated = text.substr(0, loc.keyLine.begin) + lineText + text.substr(loc.keyLine.end);
         changed = true;
@@ -341,7 +340,8 @@ bool WriteEdits(const std::string& file, const std::vector<PreparedEdit>& edits)
     return false;
   }
   bool changed = false;
-  for (const PreparedEdit& e : edits) changed = ApplyEdit(text, e.section, e.key, e.value) || changed;
+  for (const PreparedEdit& e : edits)
+    changed = ApplyEdit(text, e.section, e.key, e.value) || changed;
   if (!changed) return true;
   return ReplaceFileContent(file, text);
 }

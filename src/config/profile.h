@@ -58,8 +58,7 @@ std::vector<std::string> ReadProfileKeys(const std::string& file, std::string_vi
 // the section (every section of that name). Returns false, leaving the file as it was, when
 // the text is refused or the file cannot be written.
 bool WriteProfileString(const std::string& file, std::string_view section,
-                        std::optional<std::string_view> key,
-                        std::optional<std::string_view> value);
+                        std::optional<std::string_view> key, std::optional<std::string_view> value);
 
 // One change of a batch: the same meaning as the arguments of WriteProfileString.
 struct ProfileEdit {

@@ -22,10 +22,8 @@ bool NextLine(std::string_view text, std::size_t pos, Line& line) {
   if (end == std::string_view::npos) end = text.size();
   std::size_t next = end;
   if (next < text.size()) {
-    if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n')
-      next += 2;
-    else
-      next += 1;
+    if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') next += 2;
+    else next += 1;
   }
   line = {pos, end, next};
   return true;

@@ -130,8 +130,8 @@ int OpenSubdirectory(int dirFd, const std::string& name, bool readable, const st
   struct stat st {};
   if ((code == ENOTDIR || code == ELOOP) &&
       ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-    return Refuse(error, ELOOP, shownAs + " leads through the symbolic link " + name +
-                                    "; it is not followed");
+    return Refuse(error, ELOOP,
+                  shownAs + " leads through the symbolic link " + name + "; it is not followed");
   return Fail(error, code, shownAs);
 }
 
@@ -203,10 +203,10 @@ bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& er
   if (fd < 0) {
     int code = errno;
     struct stat st {};
-    if ((code == ENOTDIR || code == ELOOP) && ::lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if ((code == ENOTDIR || code == ELOOP) && ::lstat(bare.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
       error = "the data directory " + dir + " is a symbolic link; it is not followed";
-    else
-      error = "the data directory " + dir + " cannot be opened: " + std::strerror(code);
+    else error = "the data directory " + dir + " cannot be opened: " + std::strerror(code);
     return false;
   }
   struct stat st {};
@@ -216,12 +216,14 @@ bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& er
     return false;
   }
   if (elevated && st.st_uid != 0) {
-    error = "the data directory " + dir + " is not owned by root; the elevated copy does not use it";
+    error =
+        "the data directory " + dir + " is not owned by root; the elevated copy does not use it";
     ::close(fd);
     return false;
   }
   if (elevated && (st.st_mode & S_IWOTH)) {
-    error = "the data directory " + dir + " is writable by other users; the elevated copy does not use it";
+    error = "the data directory " + dir +
+            " is writable by other users; the elevated copy does not use it";
     ::close(fd);
     return false;
   }
@@ -296,10 +298,12 @@ int OpenFileForReadingAt(int directoryFd, std::string_view relativePath, const s
   if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return Fail(error, errno, shownAs);
   int code = 0;
-  if (std::string why = Refusal(st, shownAs, cap, code); !why.empty()) return Refuse(error, code, why);
+  if (std::string why = Refusal(st, shownAs, cap, code); !why.empty())
+    return Refuse(error, code, why);
   Fd fd(::openat(dir.get(), name.c_str(), O_RDONLY | kFileOpen));
   if (fd.get() < 0) {
-    if (errno == ELOOP) return Refuse(error, ELOOP, shownAs + " is a symbolic link; it is not followed");
+    if (errno == ELOOP)
+      return Refuse(error, ELOOP, shownAs + " is a symbolic link; it is not followed");
     return Fail(error, errno, shownAs);
   }
   // And what was opened (the name may have been replaced meanwhile).
@@ -345,9 +349,9 @@ bool ReadFileBoundedAt(int directoryFd, std::string_view relativePath, const std
   if (fd.get() < 0) return false;
   if (ReadUpTo(fd.get(), cap, out)) return true;
   if (errno == EFBIG)
-    Refuse(error, EFBIG, shownAs + " is larger than " + std::to_string(cap) + " bytes; it is not read");
-  else
-    Fail(error, errno, shownAs);
+    Refuse(error, EFBIG,
+           shownAs + " is larger than " + std::to_string(cap) + " bytes; it is not read");
+  else Fail(error, errno, shownAs);
   return false;
 }
 
@@ -383,7 +387,8 @@ int OpenSharedAt(int directoryFd, const std::string& name, int flags, const std:
     return Refuse(error, code, why);
   Fd fd(::openat(directoryFd, name.c_str(), access | kFileOpen));
   if (fd.get() < 0) {
-    if (errno == ELOOP) return Refuse(error, ELOOP, shownAs + " is a symbolic link; it is not followed");
+    if (errno == ELOOP)
+      return Refuse(error, ELOOP, shownAs + " is a symbolic link; it is not followed");
     return Fail(error, errno, shownAs);
   }
   if (::fstat(fd.get(), &st) != 0) return Fail(error, errno, shownAs);
@@ -414,10 +419,8 @@ void ReportFileProblem(const std::string& text) {
     if (!ProblemsSaid().insert(text).second) return;
     sink = ProblemSink();
   }
-  if (sink)
-    sink(text);
-  else
-    std::fprintf(stderr, "vyksms-console: %s\n", text.c_str());
+  if (sink) sink(text);
+  else std::fprintf(stderr, "vyksms-console: %s\n", text.c_str());
 }
 
 void NoteWriteProblem(const std::string& text) { t_writeProblem = text; }

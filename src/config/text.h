@@ -30,7 +30,9 @@ bool NormalizeIpAddress(std::string& text);
 
 // Upper-cases one character the way the comparisons here do (ASCII letters only). These
 // run in the parsers' inner loops, so they stay inline.
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -28,7 +28,8 @@ ViewerFile ReadViewerFile(const std::string& path, std::size_t limit) {
   FileError error;
   int fd = OpenFileForReading(path, kNoSizeCap, &error);
   if (fd < 0) {
-    Failed(f, error.text.empty() ? path + ": " + std::strerror(error.code ? error.code : errno) : error.text);
+    Failed(f, error.text.empty() ? path + ": " + std::strerror(error.code ? error.code : errno)
+                                 : error.text);
     return f;
   }
   struct stat st {};
@@ -45,7 +46,8 @@ ViewerFile ReadViewerFile(const std::string& path, std::size_t limit) {
     f.bytes.resize(static_cast<std::size_t>(f.size - start));
     std::size_t got = 0;
     while (got < f.bytes.size()) {
-      ssize_t n = ::pread(fd, f.bytes.data() + got, f.bytes.size() - got, static_cast<off_t>(start + got));
+      ssize_t n =
+          ::pread(fd, f.bytes.data() + got, f.bytes.size() - got, static_cast<off_t>(start + got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         Failed(f, path + ": " + std::strerror(errno));

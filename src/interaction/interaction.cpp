@@ -14,7 +14,8 @@ Interaction& TerminalPort() {
   return *port;
 }
 
-Answer ShowBox(std::string_view text, Icon icon, Buttons buttons, bool foreground, bool owned = false) {
+Answer ShowBox(std::string_view text, Icon icon, Buttons buttons, bool foreground,
+               bool owned = false) {
   Message m;
   m.text = std::string(text);
   m.icon = icon;

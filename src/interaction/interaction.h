@@ -24,10 +24,10 @@ struct Message {
   std::string title = kProductTitle;
   Icon icon = Icon::None;
   Buttons buttons = Buttons::Ok;
-  bool owned = false;        // shown over the caller's window (otherwise no owner)
-  bool foreground = false;   // brought to the foreground
-  bool taskModal = false;    // blocks every window of the program
-  int defaultButton = 1;     // 1-based
+  bool owned = false;       // shown over the caller's window (otherwise no owner)
+  bool foreground = false;  // brought to the foreground
+  bool taskModal = false;   // blocks every window of the program
+  int defaultButton = 1;    // 1-based
 };
 
 class Interaction {

@@ -107,10 +107,12 @@ Answer QtInteraction::Show(const Message& message) {
   return answer;
 }
 
-std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* parent,
-                                            std::vector<std::pair<QAbstractButton*, Answer>>* made) {
-  auto box = std::make_unique<QMessageBox>(ToQt(message.icon), QString::fromStdString(message.title),
-                                           QString::fromStdString(message.text), QMessageBox::NoButton, parent);
+std::unique_ptr<QMessageBox> MakeMessageBox(
+    const Message& message, QWidget* parent,
+    std::vector<std::pair<QAbstractButton*, Answer>>* made) {
+  auto box = std::make_unique<QMessageBox>(
+      ToQt(message.icon), QString::fromStdString(message.title),
+      QString::fromStdString(message.text), QMessageBox::NoButton, parent);
   box->setObjectName("messageBox");
   if (message.taskModal || !parent) box->setWindowModality(Qt::ApplicationModal);
   std::vector<std::pair<QAbstractButton*, Answer>> buttons;
@@ -121,7 +123,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
     button->setObjectName(AnswerName(answer) + "Button");
     buttons.emplace_back(button, answer);
   }
-  std::size_t def = message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
+  std::size_t def =
+      message.defaultButton >= 1 ? static_cast<std::size_t>(message.defaultButton) : 1;
   if (def > buttons.size()) def = 1;
   box->setDefaultButton(static_cast<QPushButton*>(buttons[def - 1].first));
   if (made) *made = std::move(buttons);
@@ -130,7 +133,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
 
 Answer QtInteraction::ShowOnGui(const Message& message) {
   std::vector<std::pair<QAbstractButton*, Answer>> made;
-  std::unique_ptr<QMessageBox> box = MakeMessageBox(message, message.owned ? CurrentWindow() : nullptr, &made);
+  std::unique_ptr<QMessageBox> box =
+      MakeMessageBox(message, message.owned ? CurrentWindow() : nullptr, &made);
   if (message.foreground) {
     box->show();
     box->raise();

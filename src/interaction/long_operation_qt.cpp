@@ -36,10 +36,8 @@ class InputBlocker : public QObject {
       case QEvent::KeyRelease:
       case QEvent::Wheel:
       case QEvent::Shortcut:
-      case QEvent::Close:
-        break;
-      default:
-        return false;
+      case QEvent::Close: break;
+      default: return false;
     }
     auto* widget = qobject_cast<QWidget*>(target);
     if (!widget) return false;
@@ -73,7 +71,8 @@ void RunCatchUps() {
   due.swap(PendingCatchUps());
   // Queued: they run after the code that waited for the operation has gone on.
   for (CatchUp& c : due)
-    if (c.receiver) QMetaObject::invokeMethod(c.receiver.data(), std::move(c.run), Qt::QueuedConnection);
+    if (c.receiver)
+      QMetaObject::invokeMethod(c.receiver.data(), std::move(c.run), Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -108,7 +107,8 @@ bool RunLong(const std::function<void()>& operation, bool waitCursor) {
     QEventLoop loop;
     std::thread worker([&] {
       operation();
-      QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();

@@ -3,8 +3,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace vyk::ui {
@@ -26,12 +26,15 @@ QPushButton* PageButton(QWidget* parent, const QString& text, const char* name) 
 void SpokenCombo(QComboBox* combo, const QString& name, const QString& typedName) {
   combo->setAccessibleName(name);
   combo->view()->setAccessibleName(name + " choices");
-  if (QLineEdit* edit = combo->lineEdit()) edit->setAccessibleName(typedName.isEmpty() ? name + " text" : typedName);
+  if (QLineEdit* edit = combo->lineEdit())
+    edit->setAccessibleName(typedName.isEmpty() ? name + " text" : typedName);
 }
 
-void NameFormLabels(QFormLayout* form, std::initializer_list<std::pair<QWidget*, const char*>> labels) {
+void NameFormLabels(QFormLayout* form,
+                    std::initializer_list<std::pair<QWidget*, const char*>> labels) {
   for (const auto& [field, name] : labels)
-    if (QWidget* label = form->labelForField(field)) label->setObjectName(QString::fromLatin1(name));
+    if (QWidget* label = form->labelForField(field))
+      label->setObjectName(QString::fromLatin1(name));
 }
 
 }  // namespace vyk::ui

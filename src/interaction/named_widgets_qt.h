@@ -48,6 +48,7 @@ W* Spoken(W* widget, const QString& name, const QString& description = QString()
 void SpokenCombo(QComboBox* combo, const QString& name, const QString& typedName = QString());
 
 // Names the labels a form layout made for its rows, each given by the row's field.
-void NameFormLabels(QFormLayout* form, std::initializer_list<std::pair<QWidget*, const char*>> labels);
+void NameFormLabels(QFormLayout* form,
+                    std::initializer_list<std::pair<QWidget*, const char*>> labels);
 
 }  // namespace vyk::ui

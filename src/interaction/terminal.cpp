@@ -37,7 +37,8 @@ std::vector<Choice> ChoicesFor(Buttons b) {
     case Buttons::YesNo: return {{"Yes", 'y', Answer::Yes}, {"No", 'n', Answer::No}};
     case Buttons::YesNoCancel:
       return {{"Yes", 'y', Answer::Yes}, {"No", 'n', Answer::No}, {"Cancel", 'c', Answer::Cancel}};
-    case Buttons::RetryCancel: return {{"Retry", 'r', Answer::Retry}, {"Cancel", 'c', Answer::Cancel}};
+    case Buttons::RetryCancel:
+      return {{"Retry", 'r', Answer::Retry}, {"Cancel", 'c', Answer::Cancel}};
   }
   return {{"OK", 'o', Answer::Ok}};
 }
@@ -69,7 +70,10 @@ class TerminalInteraction final : public Interaction {
     Answer fallback = Answer::Cancel;
     const char* fallbackLabel = "Cancel";
     for (auto& c : choices)
-      if (c.answer == Answer::No) { fallback = Answer::No; fallbackLabel = "No"; }
+      if (c.answer == Answer::No) {
+        fallback = Answer::No;
+        fallbackLabel = "No";
+      }
     if (!::isatty(STDIN_FILENO)) {
       std::cerr << "(no terminal to ask on: answered " << fallbackLabel << ")\n";
       return fallback;

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "interaction/interaction.h"
-#include "interaction/named_widgets_qt.h"
 #include "interaction/interaction_qt.h"
+#include "interaction/named_widgets_qt.h"
 
 namespace vyk::ui {
 

@@ -6,7 +6,8 @@
 namespace vyk::ui {
 
 QString WindowSettingsPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vyksms-console/windows.conf";
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         "/vyksms-console/windows.conf";
 }
 
 std::unique_ptr<QSettings> WindowSettings() {

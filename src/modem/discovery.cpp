@@ -41,7 +41,7 @@ std::vector<std::string> ListTapiModems() {
   while (dirent* d = ::readdir(dir)) {
     std::string name = d->d_name;
     if (!IsListableName(name) || name.front() == '.') continue;
-    struct stat s{};
+    struct stat s {};
     // Only entries that lead to a character device (a serial port) are modems.
     if (::stat(EntryPath(name).c_str(), &s) == 0 && S_ISCHR(s.st_mode)) names.push_back(name);
   }
@@ -55,7 +55,7 @@ bool FindModemComPort(const std::string& modemName, std::string& portName) {
   if (!IsListableName(modemName)) return false;
   char resolved[PATH_MAX];
   if (!::realpath(EntryPath(modemName).c_str(), resolved)) return false;
-  struct stat s{};
+  struct stat s {};
   if (::stat(resolved, &s) != 0 || !S_ISCHR(s.st_mode)) return false;
   portName = resolved;
   if (portName.size() > 99) portName.resize(99);

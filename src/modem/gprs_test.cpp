@@ -65,7 +65,8 @@ InstanceRun RunTestInstance(const CancelToken* cancel, bool administrator) {
   // The elevated instance relays its boxes (its only one, the reboot question, is answered
   // No there); what counts is the Result it writes, so its relay lines are not shown.
   if (!administrator) options.output = process::Stream::Null;
-  process::Child instance = process::Child::Start(GprsTestCommand(OwnExecutable(), administrator), options);
+  process::Child instance =
+      process::Child::Start(GprsTestCommand(OwnExecutable(), administrator), options);
   if (!instance.Started()) return InstanceRun::NotStarted;
   Clock& clock = ModemClock();
   const std::int64_t deadline = clock.NowMs() + kGprsInstanceWaitMs;
@@ -157,8 +158,8 @@ std::vector<std::string> GprsTestCommand(const std::string& executable, bool adm
   // as an argument, relays its boxes instead of asking on a terminal, and takes nothing else
   // (it refuses any other option). An instance run directly works on this run's modem names.
   if (!administrator)
-    return {"pkexec", executable, "--data-dir", companion::ProgramDataDirectory(), "--relay-messages",
-            "/MODEMTEST"};
+    return {"pkexec",           executable,  "--data-dir", companion::ProgramDataDirectory(),
+            "--relay-messages", "/MODEMTEST"};
   std::vector<std::string> command = {executable};
   if (ModemDirectory() != kSerialByIdDirectory) {
     command.push_back("--modem-dir");
@@ -225,8 +226,8 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     Message q;
     q.text =
         "Administrator rights are required for service installation or modification.\r\n\r\n"
-        "If you continue, the system will ask you to confirm that you will allow this "
-        "application to assume administrator rights to perform this task.\r\n\r\n"
+        "If you continue, the system will ask you to confirm that you will allow this application "
+        "to assume administrator rights to perform this task.\r\n\r\n"
         "Do you wish to continue?";
     q.buttons = Buttons::YesNoCancel;
     q.taskModal = true;
@@ -246,9 +247,9 @@ TestOutcome StartGprsTest(const GprsTestInput& input, const GprsTestHooks& hooks
     Ui().BeginWaitCursor();
     constexpr const char* kWaitText = "Connection test in progress.\r\n\r\nPlease be patient...";
     if (hooks.cancel)
-      Ui().ShowCancellableWaitDialog("Test in Progress", kWaitText, [token = hooks.cancel] { token->Cancel(); });
-    else
-      Ui().ShowWaitDialog("Test in Progress", kWaitText);
+      Ui().ShowCancellableWaitDialog("Test in Progress", kWaitText,
+                                     [token = hooks.cancel] { token->Cancel(); });
+    else Ui().ShowWaitDialog("Test in Progress", kWaitText);
     const InstanceRun run = RunTestInstance(hooks.cancel, administrator);
     Ui().CloseWaitDialog();
     Ui().EndWaitCursor();
@@ -345,10 +346,8 @@ bool RunGprsTest(const companion::WapLink* link) {
         q.buttons = Buttons::YesNo;
         q.foreground = true;
         if (Ui().Show(q) == Answer::Yes) {
-          if (g_reboot)
-            g_reboot();
-          else
-            DefaultReboot();
+          if (g_reboot) g_reboot();
+          else DefaultReboot();
           // The modem goes back to the service even though no dial follows.
           link->ModemRelease(handle);
           report("Please restart your system before continuing");
@@ -366,8 +365,8 @@ bool RunGprsTest(const companion::WapLink* link) {
     std::lock_guard lock(dialMutex);
     dialling = true;
   }
-  const int dial = link->WSPRasDial(profile.c_str(), apn.c_str(), login.c_str(),
-                                    password.c_str(), wap.c_str());
+  const int dial =
+      link->WSPRasDial(profile.c_str(), apn.c_str(), login.c_str(), password.c_str(), wap.c_str());
   {
     std::lock_guard lock(dialMutex);
     dialling = false;

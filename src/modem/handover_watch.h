@@ -4,11 +4,12 @@
 // SIGTERM, which the instance turns into the same notice (WatchForTermination).
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 
 namespace vyk::modem {

@@ -72,7 +72,8 @@ std::string Resolved(const std::string& device) {
 
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return std::string(s);
 }
 
@@ -170,10 +171,8 @@ std::string WithRuleLine(std::string_view content, const std::string& line) {
     start = end + 1;
   }
   std::string out(content);
-  if (out.empty())
-    out = "# Modems that ModemManager leaves alone (written by vyksms-console).\n";
-  else if (out.back() != '\n')
-    out += '\n';
+  if (out.empty()) out = "# Modems that ModemManager leaves alone (written by vyksms-console).\n";
+  else if (out.back() != '\n') out += '\n';
   return out + wanted + "\n";
 }
 
@@ -182,12 +181,13 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
     if (error) *error = std::move(text);
     return false;
   };
-  struct stat s{};
+  struct stat s {};
   if (::stat(device.c_str(), &s) != 0) return fail("No such device: " + device);
   if (!S_ISCHR(s.st_mode)) return fail(device + " is not a serial device.");
   IgnoreRule rule = ModemIgnoreRule(device);
   if (rule.line.empty())
-    return fail("No udev rule can match " + device + ": its name holds characters a rule cannot match.");
+    return fail("No udev rule can match " + device +
+                ": its name holds characters a rule cannot match.");
 
   std::string dir = InForce().rulesDirectory;
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
@@ -216,8 +216,9 @@ bool WriteModemIgnoreRule(const std::string& device, std::string* error) {
   // udev reloads its rules and replays the device's events; ModemManager lets go of a port
   // for certain when the modem is plugged in again.
   if (Run({InForce().udevadm, "control", "--reload-rules"}, nullptr) != 0)
-    return fail("The rule is in " + rule.file + ", but udev could not be told to reload its rules (" +
-                InForce().udevadm + " control --reload-rules failed).");
+    return fail("The rule is in " + rule.file +
+                ", but udev could not be told to reload its rules (" + InForce().udevadm +
+                " control --reload-rules failed).");
   // The replay may find the device gone (unplugged meanwhile): not an error of the rule.
   Run({InForce().udevadm, "trigger", "--action=change", "--subsystem-match=tty",
        "--sysname-match=" + BaseName(Resolved(device))},
@@ -237,7 +238,8 @@ bool ModemManagerUnseen() {
     if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
     const std::string dir = std::string("/proc/") + d->d_name;
     std::string comm;
-    if (!ReadWhole(dir + "/comm", comm, nullptr) || Trimmed(comm.substr(0, comm.find('\n'))) != "ModemManager")
+    if (!ReadWhole(dir + "/comm", comm, nullptr) ||
+        Trimmed(comm.substr(0, comm.find('\n'))) != "ModemManager")
       continue;
     if (::access((dir + "/fd").c_str(), R_OK | X_OK) != 0) {
       found = true;

@@ -47,7 +47,7 @@ std::string ModemRuleFile();
 
 // The rule for `device` as it would be written (its properties read from udev).
 struct IgnoreRule {
-  std::string line;   // empty when the device cannot be matched
+  std::string line;  // empty when the device cannot be matched
   std::string file;
 };
 IgnoreRule ModemIgnoreRule(const std::string& device);

@@ -120,8 +120,8 @@ int RunTestModemCommand(const std::vector<std::string>& args) {
   // Ctrl+C abandons the test within a second and releases the port.
   g_interrupt.Reset();
   options.cancel = &g_interrupt;
-  struct sigaction interrupt{};
-  struct sigaction previous{};
+  struct sigaction interrupt {};
+  struct sigaction previous {};
   interrupt.sa_handler = OnInterrupt;
   ::sigaction(SIGINT, &interrupt, &previous);
   const TestOutcome outcome = RunModemTest(name, pin, options);

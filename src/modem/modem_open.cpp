@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "interaction/interaction.h"
 #include "config/text.h"
+#include "interaction/interaction.h"
 #include "modem/at_dialogue.h"
 #include "modem/cancel.h"
 #include "modem/serial_port.h"
@@ -146,10 +146,8 @@ std::unique_ptr<Port> OpenComPort(const std::string& name, SimPin& pin) {
     OpenError error;
     std::unique_ptr<Port> port = OpenSerialPort(name, &error);
     if (!port) {
-      if (error.noTerminal)
-        ShowPlain("GetCommState Failed");
-      else
-        ShowAccessError(name, error);
+      if (error.noTerminal) ShowPlain("GetCommState Failed");
+      else ShowAccessError(name, error);
       return nullptr;
     }
     if (RunCascade(*port, pin)) return port;
@@ -175,10 +173,8 @@ std::unique_ptr<Port> OpenMappedPort(const std::string& path, SimPin& pin) {
     } else if (pass > 0 && !CancelRequested()) {
       // The second pass says why the port cannot be opened; the first leads silently to
       // the recovery, which says it itself.
-      if (error.noTerminal)
-        ShowPlain("GetCommState Failed");
-      else
-        ShowAccessError(path, error);
+      if (error.noTerminal) ShowPlain("GetCommState Failed");
+      else ShowAccessError(path, error);
     }
     if (pass > 0 || CancelRequested() || !RecoverModemPort(path, pin)) return nullptr;
   }

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "interaction/interaction.h"
 #include "config/text.h"
+#include "interaction/interaction.h"
 #include "modem/discovery.h"
 #include "modem/sim_pin.h"
 
@@ -100,8 +100,7 @@ TestOutcome RunTest(Port& port, SimPin& pin, TestRun& run) {
     ReadAtResponse(port, response, sizeof response, 5);
     switch (ParseSimState(response)) {
       case SimState::Ready:
-      case SimState::Unknown:
-        break;
+      case SimState::Unknown: break;
       case SimState::PukWanted:
         // Blocked by wrong PINs before: no PIN can help.
         return run.Fail("Invalid PIN --\r\n\r\n", response);
@@ -146,7 +145,8 @@ TestOutcome RunTest(Port& port, SimPin& pin, TestRun& run) {
   if (!accepted) {
     // The modem may still be starting.
     if (EnsureFullFunctionality(port)) WaitForNetworkAndStorage(port);
-    for (int attempt = 0; attempt < 8 && !accepted; ++attempt) accepted = CsmsAttempt(port, response);
+    for (int attempt = 0; attempt < 8 && !accepted; ++attempt)
+      accepted = CsmsAttempt(port, response);
     if (!accepted) return run.Fail("Modem does not support SMS --\r\n\r\n", response);
   }
 

@@ -110,8 +110,7 @@ class TerminalPort final : public Port {
       pollfd p{fd_, POLLIN, 0};
       int r = ::poll(&p, 1, Slice(clock.RealMs(left)));
       if (r < 0 && errno != EINTR) return -1;
-      if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-        return -1;
+      if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
     }
   }
 
@@ -178,7 +177,7 @@ std::unique_ptr<Port> OpenSerialPort(const std::string& path, OpenError* error) 
 
 std::vector<PortHolder> FindPortHolders(const std::string& path) {
   std::vector<PortHolder> holders;
-  struct stat target{};
+  struct stat target {};
   if (::stat(path.c_str(), &target) != 0) return holders;
   DIR* proc = ::opendir("/proc");
   if (!proc) return holders;
@@ -193,10 +192,11 @@ std::vector<PortHolder> FindPortHolders(const std::string& path) {
     bool holds = false;
     while (dirent* f = ::readdir(fds)) {
       if (f->d_name[0] == '.') continue;
-      struct stat s{};
+      struct stat s {};
       if (::stat((fdDir + "/" + f->d_name).c_str(), &s) != 0) continue;
-      bool same = S_ISCHR(target.st_mode) ? (S_ISCHR(s.st_mode) && s.st_rdev == target.st_rdev)
-                                          : (s.st_dev == target.st_dev && s.st_ino == target.st_ino);
+      bool same = S_ISCHR(target.st_mode)
+                      ? (S_ISCHR(s.st_mode) && s.st_rdev == target.st_rdev)
+                      : (s.st_dev == target.st_dev && s.st_ino == target.st_ino);
       if (same) {
         holds = true;
         break;
@@ -229,8 +229,8 @@ std::string AccessErrorText(const std::string& name, const OpenError& error) {
       config::AppendBounded(
           text,
           "\r\nModemManager probes serial modems; to make it leave this device alone, give the "
-          "device the udev property ID_MM_DEVICE_IGNORE=1 (a rule in /etc/udev/rules.d/), "
-          "then reload the rules and plug the modem in again.",
+          "device the udev property ID_MM_DEVICE_IGNORE=1 (a rule in /etc/udev/rules.d/), then "
+          "reload the rules and plug the modem in again.",
           kWithHolder);
   }
   return text;

@@ -3,16 +3,16 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "modem/port.h"
 
 namespace vyk::modem {
 
 struct OpenError {
-  int code = 0;          // errno; EBUSY when another program holds the device
-  bool busy = false;     // held by another program (TIOCEXCL refused or lock taken)
+  int code = 0;             // errno; EBUSY when another program holds the device
+  bool busy = false;        // held by another program (TIOCEXCL refused or lock taken)
   bool noTerminal = false;  // opened, but it is not a terminal (its settings cannot be read)
 };
 

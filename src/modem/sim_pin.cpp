@@ -40,7 +40,8 @@ SimState ParseSimState(std::string_view answer) {
   auto is = [&](std::string_view word) {
     if (state.size() < word.size() || !config::StartsWithNoCase(state, word)) return false;
     // "SIM PIN2" and "SIM PUK2" are other codes.
-    return state.size() == word.size() || !std::isalnum(static_cast<unsigned char>(state[word.size()]));
+    return state.size() == word.size() ||
+           !std::isalnum(static_cast<unsigned char>(state[word.size()]));
   };
   if (is("SIM PIN")) return SimState::PinWanted;
   if (is("SIM PUK")) return SimState::PukWanted;

@@ -36,7 +36,8 @@ class CounterChartDialog : public QDialog {
       view->setObjectName(i == 0 ? "smsChart" : "mmsChart");
       view->setAccessibleName(i == 0 ? "SMS per day" : "MMS per day");
       view->setAccessibleDescription(
-          i == 0 ? "Chart of the SMS submitted, sent, received, failed and retried each day of the last 30 days"
+          i == 0 ? "Chart of the SMS submitted, sent, received, failed and retried each day of the "
+                   "last 30 days"
                  : "Chart of the MMS processed, sent and received each day of the last 30 days");
       view->viewport()->setFocusPolicy(Qt::NoFocus);
       view->setRenderHint(QPainter::Antialiasing);
@@ -85,7 +86,8 @@ class CounterChartDialog : public QDialog {
         line->setPointsVisible(true);
         for (int i = 0; i < 30; ++i) {
           std::uint32_t v = series[r].days[static_cast<std::size_t>(i)];
-          line->append(static_cast<qreal>(last.addDays(i - 29).startOfDay().toMSecsSinceEpoch()), v);
+          line->append(static_cast<qreal>(last.addDays(i - 29).startOfDay().toMSecsSinceEpoch()),
+                       v);
           top = std::max(top, v);
         }
         chart->addSeries(line);

@@ -66,7 +66,7 @@ int DayIndex(const CivilDate& date) {
 
 CivilDate LocalToday() {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   ::localtime_r(&now, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
@@ -100,9 +100,7 @@ DailyCounts ReadDailyCounter(std::string_view name, const CivilDate& today,
   return counts;
 }
 
-DailyCounts ReadDailyCounter(std::string_view name) {
-  return ReadDailyCounter(name, LocalToday());
-}
+DailyCounts ReadDailyCounter(std::string_view name) { return ReadDailyCounter(name, LocalToday()); }
 
 namespace {
 struct RowSpec {
@@ -133,11 +131,13 @@ void AddSeries(std::string_view name, const CivilDate& today, const std::string&
   CounterFile previous = ReadCounterFile(CounterPath(name, today.year - 1, directory));
   const int last = IsCounterLeapYear(today.year - 1) ? 365 : 364;
   for (int back = d + 1; back < 30; ++back)
-    days[static_cast<std::size_t>(29 - back)] += previous.entry[static_cast<std::size_t>(last - (back - d - 1))];
+    days[static_cast<std::size_t>(29 - back)] +=
+        previous.entry[static_cast<std::size_t>(last - (back - d - 1))];
 }
 }  // namespace
 
-std::array<CounterSeries, 8> ReadCounterSeries(const CivilDate& today, const std::string& directory) {
+std::array<CounterSeries, 8> ReadCounterSeries(const CivilDate& today,
+                                               const std::string& directory) {
   std::array<CounterSeries, 8> series{};
   for (std::size_t i = 0; i < 8; ++i) {
     series[i].label = kRows[i].label;

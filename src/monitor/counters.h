@@ -43,11 +43,12 @@ DailyCounts ReadDailyCounter(std::string_view name);
 
 // The eight counter rows of the Status page, in page order, each the sum of its counters.
 struct CounterRow {
-  const char* label;   // "SMS Submitted:"
-  const char* key;     // a short machine name, "sms_submitted"
+  const char* label;  // "SMS Submitted:"
+  const char* key;    // a short machine name, "sms_submitted"
   DailyCounts counts;
 };
-std::array<CounterRow, 8> ReadCounterRows(const CivilDate& today, const std::string& directory = {});
+std::array<CounterRow, 8> ReadCounterRows(const CivilDate& today,
+                                          const std::string& directory = {});
 
 // The daily values of the last 30 days of each row, oldest first (the last entry is today),
 // reaching back into the previous year's files; for the 30-day chart.
@@ -56,6 +57,7 @@ struct CounterSeries {
   const char* label;
   DailySeries days;
 };
-std::array<CounterSeries, 8> ReadCounterSeries(const CivilDate& today, const std::string& directory = {});
+std::array<CounterSeries, 8> ReadCounterSeries(const CivilDate& today,
+                                               const std::string& directory = {});
 
 }  // namespace vyk::monitor

@@ -4,17 +4,17 @@
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <limits>
 #include <string_view>
 
-#include "interaction/interaction.h"
 #include "config/text.h"
+#include "interaction/interaction.h"
 #include "process/process.h"
 #include "service/admin.h"
 #include "service/services.h"
@@ -119,18 +119,15 @@ bool GatewayEntryTrusted(std::string_view systemdUnit, std::string_view uid,
 std::string FormatEventLine(std::uint64_t realtimeMicroseconds, int priority,
                             const std::string& message) {
   std::time_t seconds = static_cast<std::time_t>(realtimeMicroseconds / 1000000u);
-  std::tm tm {};
+  std::tm tm{};
   ::localtime_r(&seconds, &tm);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d - ", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string line = stamp;
-  if (priority >= 0 && priority <= 3)
-    line += "Error: ";
-  else if (priority == 4)
-    line += "Warning: ";
-  else
-    line += "Info: ";
+  if (priority >= 0 && priority <= 3) line += "Error: ";
+  else if (priority == 4) line += "Warning: ";
+  else line += "Info: ";
   config::AppendBounded(line, message, kEventLineCapacity);
   return line;
 }
@@ -186,7 +183,8 @@ EventRefresh EventLogReader::Refresh(std::size_t room) {
   bool placed = !cursor_.empty();
   int r = placed ? sd_journal_seek_cursor(j, cursor_.c_str()) : sd_journal_seek_head(j);
   if (r < 0) return result;
-  if (!placed && room > 0 && room < std::numeric_limits<int>::max() && sd_journal_seek_tail(j) >= 0) {
+  if (!placed && room > 0 && room < std::numeric_limits<int>::max() &&
+      sd_journal_seek_tail(j) >= 0) {
     // At the first refresh only the newest `room` entries can be shown: start just before
     // them instead of walking the whole journal. With no more than that, start at the head.
     const int back = static_cast<int>(room) + 1;
@@ -271,10 +269,8 @@ ClearResult EventLogReader::Clear() {
   }
   if (!service::IsAdministrator()) return ClearResult::NoRights;
   std::vector<std::string> argv = {journalctl_, "--quiet"};
-  if (directory_.empty())
-    argv.push_back("--rotate");  // the active files become archived ones
-  else
-    argv.push_back("--directory=" + directory_);
+  if (directory_.empty()) argv.push_back("--rotate");  // the active files become archived ones
+  else argv.push_back("--directory=" + directory_);
   // Removes archived files until they take no space at all, that is every one of them.
   argv.push_back("--vacuum-size=1");
   const int status = process::Run(argv).exitCode;
@@ -319,15 +315,9 @@ bool ClearEventLogAsked(EventLogReader& reader) {
     // The elevated copy asks for the rights itself. A refusal is said, not hidden behind
     // a list that refills with the same entries.
     switch (ClearJournalElevated(service::OwnExecutable())) {
-      case ClearResult::Cleared:
-        reader.Unplace();
-        return true;
-      case ClearResult::NoRights:
-        ShowError(kJournalNotClearedNoRights);
-        return false;
-      default:
-        ShowError(kJournalNotCleared);
-        return false;
+      case ClearResult::Cleared: reader.Unplace(); return true;
+      case ClearResult::NoRights: ShowError(kJournalNotClearedNoRights); return false;
+      default: ShowError(kJournalNotCleared); return false;
     }
   }
   if (reader.Clear() == ClearResult::CannotOpen) {

@@ -11,12 +11,12 @@
 // closes the journal again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace vyk::monitor {
 
@@ -54,8 +54,8 @@ std::string EventLineFromFields(std::string_view priority, std::string_view sour
 // Texts of the viewer.
 inline constexpr const char* kUnableToOpenEventLog = "Unable to open event log";
 inline constexpr const char* kClearEventLogQuestion =
-    "This will clear all events from the application event log for this system, which "
-    "includes events from applications other than VykSMS.\r\n\r\nContinue?";
+    "This will clear all events from the application event log for this system, which includes "
+    "events from applications other than VykSMS.\r\n\r\nContinue?";
 inline constexpr const char* kTooManyEvents =
     "Too many events.  Please use the system journal viewer to view all events.";
 inline constexpr const char* kTooManyEventsTitle = "Warning";
@@ -87,8 +87,8 @@ struct EventRefresh {
 // The one line the viewer shows when the Console sees only the user's own journal entries
 // (which leaves out the services' ones), with the remedy.
 inline constexpr const char* kOwnEntriesOnlyNote =
-    "Only your own journal entries are visible: add your account to the systemd-journal group "
-    "and sign in again to see the gateway's events.";
+    "Only your own journal entries are visible: add your account to the systemd-journal group and "
+    "sign in again to see the gateway's events.";
 
 // True when the journal shows this process only the user's own entries: not root and a
 // member of neither the "systemd-journal" nor the "adm" group.

@@ -27,7 +27,8 @@
 namespace vyk::ui {
 
 EventLogWindow::EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLogReader> reader)
-    : QDialog(owner), reader_(reader ? std::move(reader) : std::make_unique<monitor::EventLogReader>()) {
+    : QDialog(owner),
+      reader_(reader ? std::move(reader) : std::make_unique<monitor::EventLogReader>()) {
   setObjectName("eventLogWindow");
   setWindowTitle("Event Log");
   lines_ = new EventLineModel(monitor::kEventListCapacity, this);
@@ -137,7 +138,8 @@ void EventLogWindow::Refresh() {
 
 QStringList EventLogWindow::ShownLines() const {
   QStringList lines;
-  for (int row = 0; row < filter_->rowCount(); ++row) lines << filter_->index(row, 0).data().toString();
+  for (int row = 0; row < filter_->rowCount(); ++row)
+    lines << filter_->index(row, 0).data().toString();
   return lines;
 }
 
@@ -145,7 +147,8 @@ int EventLogWindow::LineCount() const { return lines_->rowCount(); }
 
 QString EventLogWindow::SelectedText() const {
   QModelIndexList rows = list_->selectionModel()->selectedRows();
-  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList lines;
   for (const QModelIndex& index : rows) lines << index.data().toString();
   return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
@@ -160,7 +163,8 @@ bool EventLogWindow::SaveShownLines(const QString& path, QString* error) {
   QSaveFile file(path);
   QStringList lines = ShownLines();
   QByteArray bytes = lines.isEmpty() ? QByteArray() : (lines.join('\n') + '\n').toUtf8();
-  bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  bool saved =
+      file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
   if (!saved && error) *error = file.errorString();
   return saved;
 }
@@ -168,8 +172,9 @@ bool EventLogWindow::SaveShownLines(const QString& path, QString* error) {
 std::unique_ptr<QMenu> EventLogWindow::ContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName("eventMenu");
-  QAction* copy = menu->addAction("&Copy\t" + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
-                                  this, [this] { CopySelected(); });
+  QAction* copy = menu->addAction(
+      "&Copy\t" + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText), this,
+      [this] { CopySelected(); });
   copy->setObjectName("copyAction");
   copy->setEnabled(list_->selectionModel()->hasSelection());
   QAction* save = menu->addAction("Save &As…", this, [this] { SaveAsClicked(); });
@@ -200,7 +205,8 @@ void EventLogWindow::SaveAsClicked() {
   QString path = dialog.selectedFiles().first();
   QString error;
   if (!SaveShownLines(path, &error))
-    ShowOwned(("The event log could not be saved to " + path + ".\r\n\r\n" + error).toStdString(), Icon::Error);
+    ShowOwned(("The event log could not be saved to " + path + ".\r\n\r\n" + error).toStdString(),
+              Icon::Error);
 }
 
 void EventLogWindow::ClearClicked() {

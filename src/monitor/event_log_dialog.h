@@ -26,7 +26,8 @@ class EventLogWindow : public QDialog {
   Q_OBJECT
  public:
   // `reader` empty: the system journal.
-  explicit EventLogWindow(QWidget* owner, std::unique_ptr<monitor::EventLogReader> reader = nullptr);
+  explicit EventLogWindow(QWidget* owner,
+                          std::unique_ptr<monitor::EventLogReader> reader = nullptr);
 
   // One refresh (the timer's tick; tests call it directly).
   void Refresh();

@@ -39,7 +39,8 @@ std::vector<Entry> List(const std::string& dir) {
 }
 
 bool EndsWithNoCase(std::string_view name, std::string_view ext) {
-  return name.size() > ext.size() && config::EqualNoCase(name.substr(name.size() - ext.size()), ext);
+  return name.size() > ext.size() &&
+         config::EqualNoCase(name.substr(name.size() - ext.size()), ext);
 }
 
 std::string Upper(std::string_view s) {

@@ -14,8 +14,7 @@ namespace vyk::monitor {
 namespace {
 
 const char* ServiceLine(bool installed, bool active, service::PortProblemKind port,
-                        service::Block which,
-                        bool& problem) {
+                        service::Block which, bool& problem) {
   problem = true;
   if (!installed) return "Service is NOT Installed";
   if (!active) return "Service is NOT Active";
@@ -42,8 +41,8 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 std::string StateLine(const service::ServiceStates& s, service::PortProblemKind gatewayPort,
                       service::PortProblemKind mmscPort, bool& alert) {
   bool problem = false;
-  std::string line =
-      ServiceLine(s.gatewayInstalled, s.gatewayActive, gatewayPort, service::Block::Gateway, problem);
+  std::string line = ServiceLine(s.gatewayInstalled, s.gatewayActive, gatewayPort,
+                                 service::Block::Gateway, problem);
   if (!problem)
     line = ServiceLine(s.mmscInstalled, s.mmscActive, mmscPort, service::Block::Mmsc, problem);
   alert = problem;
@@ -102,8 +101,10 @@ std::string FormatStatusText(const StatusTick& t, const QueueCounts& q) {
     add("Connection: no modem problem");
   } else {
     std::string summary = t.summaryText;
-    for (std::size_t p; (p = summary.find("\r\n")) != std::string::npos;) summary.replace(p, 2, "\n  ");
-    while (!summary.empty() && (summary.back() == ' ' || summary.back() == '\n')) summary.pop_back();
+    for (std::size_t p; (p = summary.find("\r\n")) != std::string::npos;)
+      summary.replace(p, 2, "\n  ");
+    while (!summary.empty() && (summary.back() == ' ' || summary.back() == '\n'))
+      summary.pop_back();
     add("Connection: [ALERT]\n  " + summary);
   }
   add("Outbound SMS Queue: " + QueueCountText(q.sms) + (q.smsAlert ? "  [ALERT]" : ""));
@@ -154,8 +155,8 @@ std::string FormatStatusJson(const StatusTick& t, const QueueCounts& q) {
   auto serviceObject = [&](bool installed, bool active, service::PortProblemKind port,
                            service::Block which) {
     const char* text = service::PortProblemText(which, port);
-    return "{\"installed\":" + b(installed) + ",\"active\":" + b(active) + ",\"port_problem\":" +
-           (*text ? JsonString(text) : std::string("null")) + "}";
+    return "{\"installed\":" + b(installed) + ",\"active\":" + b(active) +
+           ",\"port_problem\":" + (*text ? JsonString(text) : std::string("null")) + "}";
   };
   std::string out = "{";
   out += "\"state_line\":" + JsonString(t.stateLine) + ",\"state_alert\":" + b(t.stateAlert);
@@ -167,9 +168,9 @@ std::string FormatStatusJson(const StatusTick& t, const QueueCounts& q) {
                        service::Block::Mmsc) +
          "}";
   out += ",\"summary\":" + JsonString(t.summaryText) + ",\"summary_alert\":" + b(t.summaryAlert);
-  out += ",\"queues\":{\"sms\":{\"count\":" + std::to_string(q.sms) + ",\"alert\":" +
-         b(q.smsAlert) + "},\"mms\":{\"count\":" + std::to_string(q.mms) + ",\"alert\":" +
-         b(q.mmsAlert) + "}}";
+  out += ",\"queues\":{\"sms\":{\"count\":" + std::to_string(q.sms) +
+         ",\"alert\":" + b(q.smsAlert) + "},\"mms\":{\"count\":" + std::to_string(q.mms) +
+         ",\"alert\":" + b(q.mmsAlert) + "}}";
   out += ",\"counters\":{";
   bool first = true;
   for (const CounterRow& r : t.counters) {

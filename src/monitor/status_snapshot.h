@@ -7,8 +7,8 @@
 #include <string>
 
 #include "monitor/counters.h"
-#include "service/status_block.h"
 #include "service/services.h"
+#include "service/status_block.h"
 
 namespace vyk::monitor {
 
@@ -17,9 +17,9 @@ struct StatusTick {
   service::ServiceStates services;
   service::PortProblemKind gatewayPort = service::PortProblemKind::None;
   service::PortProblemKind mmscPort = service::PortProblemKind::None;
-  std::string summaryText;   // connection summary, or "Service is NOT active"
+  std::string summaryText;  // connection summary, or "Service is NOT active"
   bool summaryAlert = false;
-  std::string stateLine;     // "Service is Active", "Service is NOT Installed", a port problem
+  std::string stateLine;  // "Service is Active", "Service is NOT Installed", a port problem
   bool stateAlert = false;
   std::array<CounterRow, 8> counters{};
 };

@@ -17,9 +17,9 @@
 #include "companion/link_bindings.h"
 #include "config/safe_files.h"
 #include "interaction/interaction.h"
+#include "interaction/interaction_qt.h"
 #include "interaction/long_operation_qt.h"
 #include "interaction/named_widgets_qt.h"
-#include "interaction/interaction_qt.h"
 #include "interaction/secret_field_widget.h"
 #include "modem/discovery.h"
 #include "modem/modem_open.h"
@@ -46,7 +46,8 @@ ModemTestDialog::ModemTestDialog(QWidget* parent) : QDialog(parent) {
   text->setAlignment(Qt::AlignCenter);
   transcript_ = Named(new QPlainTextEdit(this), "transcriptView");
   transcript_->setReadOnly(true);
-  Spoken(transcript_, "Dialogue with the modem", "Each command sent to the modem and its answer, as they happen");
+  Spoken(transcript_, "Dialogue with the modem",
+         "Each command sent to the modem and its answer, as they happen");
   transcript_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont mono("Monospace");
   mono.setStyleHint(QFont::TypeWriter);
@@ -143,7 +144,8 @@ ModemPicker::ModemPicker(bool wizard, QWidget* parent) : QWidget(parent) {
   pin_->setMaxLength(wizard ? kWizardPinLength : kDialogPinLength);
   pin_->setMaximumWidth(120);
   Spoken(pin_, "PIN of the chosen modem");
-  pin_->setToolTip("The SIM card's PIN (4 to 8 digits), when the SIM asks for one; the modem test enters it");
+  pin_->setToolTip(
+      "The SIM card's PIN (4 to 8 digits), when the SIM asks for one; the modem test enters it");
   // The wizard has its own Next and Cancel in place of the dialog's two buttons.
   if (!wizard) {
     test_ = Button(this, "&Test and Select Modem", "testModemButton");
@@ -193,7 +195,8 @@ bool ModemPicker::NothingToTest() const { return Name().empty(); }
 
 void ModemPicker::Fill(const QString& name) {
   list_->clear();
-  for (const std::string& modem : modem::ListTapiModems()) list_->addItem(QString::fromStdString(modem));
+  for (const std::string& modem : modem::ListTapiModems())
+    list_->addItem(QString::fromStdString(modem));
   int at = name.isEmpty() ? -1 : list_->findText(name, Qt::MatchFixedString);
   if (at >= 0) {
     list_->setCurrentIndex(at);
@@ -245,8 +248,7 @@ AddModemDialog::AddModemDialog(QWidget* parent) : QDialog(parent) {
 
 bool AddModemDialog::event(QEvent* e) {
   // Activated again: the user may have plugged a modem in meanwhile.
-  if (e->type() == QEvent::WindowActivate && isVisible())
-    picker_->Refresh();
+  if (e->type() == QEvent::WindowActivate && isVisible()) picker_->Refresh();
   return QDialog::event(e);
 }
 
@@ -263,7 +265,8 @@ void AddModemDialog::TestAndSelect() {
       allocation = link->ModemAllocate(name.c_str(), 60, &extra);
     });
     if (allocation == 0) {
-      ShowOwned("Modem is in use by the VykSMS service.\r\n\r\nPlease try again later.", Icon::Error);
+      ShowOwned("Modem is in use by the VykSMS service.\r\n\r\nPlease try again later.",
+                Icon::Error);
       return;
     }
   }
@@ -279,18 +282,19 @@ void AddModemDialog::TestAndSelect() {
 
 AddModemWizardPage::AddModemWizardPage() {
   setObjectName("selectModemStep");
-  QLabel* intro = Label(this,
-                        "VykSMS Lite requires a GSM modem to send and/or receive SMS or MMS messages.\n\n"
-                        "Please select your GSM modem below, or Press Cancel to exit.",
-                        "introLabel");
+  QLabel* intro =
+      Label(this,
+            "VykSMS Lite requires a GSM modem to send and/or receive SMS or MMS messages.\n\n"
+            "Please select your GSM modem below, or Press Cancel to exit.",
+            "introLabel");
   intro->setWordWrap(true);
   picker_ = Named(new ModemPicker(true, this), "modemPicker");
-  noModemNote_ = Label(this,
-                       "No modem is listed, so Next has nothing to test and stays on this page. Plug the modem "
-                       "in (it is listed as soon as the system sees it, when this window is next activated) "
-                       "or type its device path, such as /dev/ttyUSB0; \"My Modem is Not Listed\" tells "
-                       "more.",
-                       "noModemNoteLabel");
+  noModemNote_ = Label(
+      this,
+      "No modem is listed, so Next has nothing to test and stays on this page. Plug the modem in "
+      "(it is listed as soon as the system sees it, when this window is next activated) or type "
+      "its device path, such as /dev/ttyUSB0; \"My Modem is Not Listed\" tells more.",
+      "noModemNoteLabel");
   noModemNote_->setWordWrap(true);
   noModemNote_->hide();
   auto* layout = new QVBoxLayout(this);

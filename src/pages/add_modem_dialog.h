@@ -41,7 +41,7 @@ class ModemTestDialog : public QDialog {
 // painting; the dialog's Cancel abandons it. True when the modem passed; `transcript`
 // receives the dialogue as shown.
 bool TestModemWithTranscript(QWidget* parent, const std::string& name, const std::string& pin,
-                  QString* transcript = nullptr);
+                             QString* transcript = nullptr);
 
 // The controls of both forms: the modem list (a listed name or a typed device path such as
 // /dev/ttyS0 or /dev/pts/3), the PIN, and the three buttons.
@@ -71,7 +71,7 @@ class ModemPicker : public QWidget {
  private:
   QComboBox* list_;
   QLineEdit* pin_;
-  QPushButton* test_ = nullptr;    // the dialog's only
+  QPushButton* test_ = nullptr;  // the dialog's only
   QPushButton* notListed_;
   QPushButton* cancel_ = nullptr;  // the dialog's only
 };

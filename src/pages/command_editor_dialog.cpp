@@ -14,21 +14,24 @@
 
 namespace vyk::ui {
 
-CommandEditor::CommandEditor(const std::string& entry, QWidget* parent) : QDialog(parent), entry_(entry) {
+CommandEditor::CommandEditor(const std::string& entry, QWidget* parent)
+    : QDialog(parent), entry_(entry) {
   setObjectName("commandEditorDialog");
   setWindowTitle("2-Way SMS Command");
   prefix_ = Named(new QLineEdit(this), "prefixEdit");
   // Room for the whole entry: prefix, two TABs, the command and "Yes"/"No".
   prefix_->setMaxLength(static_cast<int>(pages::kCommandPrefixCompare));
   command_ = Named(new QLineEdit(this), "commandEdit");
-  command_->setMaxLength(static_cast<int>(pages::kCommandEntryLimit - pages::kCommandPrefixCompare - 5));
+  command_->setMaxLength(
+      static_cast<int>(pages::kCommandEntryLimit - pages::kCommandPrefixCompare - 5));
   response_ = Named(new QCheckBox("Command &returns response text", this), "returnsResponseCheck");
-  QLabel* help = Label(this,
-                       "Replacement strings in the command:\n"
-                       "@@SENDER@@ - the phone number of the sender of the inbound SMS message\n"
-                       "@@SMS@@ - the text of the SMS message without the command prefix\n"
-                       "@@FULLSMS@@ - the complete text of the SMS message, including the command prefix",
-                       "replacementHelpLabel");
+  QLabel* help =
+      Label(this,
+            "Replacement strings in the command:\n"
+            "@@SENDER@@ - the phone number of the sender of the inbound SMS message\n"
+            "@@SMS@@ - the text of the SMS message without the command prefix\n"
+            "@@FULLSMS@@ - the complete text of the SMS message, including the command prefix",
+            "replacementHelpLabel");
   QPushButton* ok = Button(this, "&OK", "okButton");
   ok->setDefault(true);
   QPushButton* cancel = PageButton(this, "&Cancel", "cancelButton");

@@ -33,14 +33,16 @@ std::string ReadCommand(unsigned n) {
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(config::UpperAscii(x)) < static_cast<unsigned char>(config::UpperAscii(y));
+    return static_cast<unsigned char>(config::UpperAscii(x)) <
+           static_cast<unsigned char>(config::UpperAscii(y));
   });
 }
 
 bool AskReplace(const std::string& prefix) {
   const std::string_view format = kReplaceDefinition;
   const std::size_t at = format.find("%s");
-  const std::string text = std::string(format.substr(0, at)) + prefix + std::string(format.substr(at + 2));
+  const std::string text =
+      std::string(format.substr(0, at)) + prefix + std::string(format.substr(at + 2));
   return ShowOwned(text, Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
@@ -150,14 +152,14 @@ CommandCheck CheckCommand(const CommandFields& given) {
       config::FindNoCase(command, "@@SMS@@") == std::string::npos &&
       config::FindNoCase(command, "@@FULLSMS@@") == std::string::npos)
     return {false, kReplacementStringsRequired, {}};
-  if (!config::StartsWithNoCase(command, "http://") && !config::StartsWithNoCase(command, "https://")) {
+  if (!config::StartsWithNoCase(command, "http://") &&
+      !config::StartsWithNoCase(command, "https://")) {
     std::string_view text = command;
-    if (!text.empty() && text[0] == '"' && text.find('"', 1) == std::string_view::npos) text.remove_prefix(1);
+    if (!text.empty() && text[0] == '"' && text.find('"', 1) == std::string_view::npos)
+      text.remove_prefix(1);
     std::string path;
-    if (!text.empty() && text[0] == '"')
-      path = std::string(text.substr(1, text.find('"', 1) - 1));
-    else
-      path = std::string(text.substr(0, text.find(' ')));
+    if (!text.empty() && text[0] == '"') path = std::string(text.substr(1, text.find('"', 1) - 1));
+    else path = std::string(text.substr(0, text.find(' ')));
     if (!config::IsPlainFile(path)) {
       std::size_t slash = path.find_last_of("/\\");
       std::size_t lastStart = slash == std::string::npos ? 0 : slash + 1;
@@ -174,8 +176,8 @@ CommandCheck CheckCommand(const CommandFields& given) {
       }
     }
   }
-  std::string entry = (fields.prefix.empty() ? std::string("*") : fields.prefix) + "\t" + command + "\t" +
-                      (fields.response ? "Yes" : "No");
+  std::string entry = (fields.prefix.empty() ? std::string("*") : fields.prefix) + "\t" + command +
+                      "\t" + (fields.response ? "Yes" : "No");
   if (entry.size() > kCommandEntryLimit) return {false, kCommandTooLong, {}};
   return {true, {}, entry};
 }

@@ -18,19 +18,22 @@ inline constexpr std::size_t kCommandPrefixCompare = 99;
 // Keys 1..201 are always read and written; past 201 only while keys follow without a gap.
 inline constexpr unsigned kCommandKeysAlways = 201;
 
-inline constexpr const char* kReplaceDefinition = "Replace existing defintion for command prefix '%s'?";
+inline constexpr const char* kReplaceDefinition =
+    "Replace existing defintion for command prefix '%s'?";
 inline constexpr const char* kCommandRequired = "Field is required!";
-inline constexpr const char* kMailtoNotSupported = "mailto: not supported by this edition of VykSMS";
+inline constexpr const char* kMailtoNotSupported =
+    "mailto: not supported by this edition of VykSMS";
 inline constexpr const char* kReplacementStringsRequired =
     "You must include one or more of the following replacement strings in the command to be "
-    "executed:\r\n\r\n@@SENDER@@ - Will contain the phone number of the sender of the inbound "
-    "SMS message\r\n@@SMS@@ - Will contain the text of the SMS message without the command "
+    "executed:\r\n\r\n@@SENDER@@ - Will contain the phone number of the sender of the inbound SMS "
+    "message\r\n@@SMS@@ - Will contain the text of the SMS message without the command "
     "prefix\r\n@@FULLSMS@@ - Will contain the complete text of the SMS message, including the "
     "command prefix";
 inline constexpr const char* kCannotLocateProgram =
     "Cannot locate program file:  %s\r\n\r\nPlease specify an http://url, or a valid executable "
     "file name.";
-inline constexpr const char* kCommandTooLong = "The command is too long: an entry holds at most 1023 characters.";
+inline constexpr const char* kCommandTooLong =
+    "The command is too long: an entry holds at most 1023 characters.";
 
 // An old entry with fewer than two TABs: its last space becomes a TAB, and when it held no
 // TAB at all, the then-last space as well ("ECHO run.exe Yes" -> "ECHO\trun.exe\tYes").

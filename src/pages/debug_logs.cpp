@@ -19,8 +19,8 @@ std::array<DebugLogSwitch, 3> DebugLogSwitches() {
        k::kSectionGateway, dir + "SMSDEBUG.LOG", "SMSDEBUG.LOG"},
       {"MMSC (mmscdebug.log)", dir + k::kMmscIni, k::kSectionMmsc, dir + "MMSCDEBUG.LOG",
        "MMSCDEBUG.LOG"},
-      {"Operator MMSC over GPRS (mmswapdebug.log)", config::MmsWapIniPath(),
-       k::kSectionMmsWap, dir + "MMSWAPDEBUG.LOG", "MMSWAPDEBUG.LOG"},
+      {"Operator MMSC over GPRS (mmswapdebug.log)", config::MmsWapIniPath(), k::kSectionMmsWap,
+       dir + "MMSWAPDEBUG.LOG", "MMSWAPDEBUG.LOG"},
   }};
 }
 
@@ -28,7 +28,8 @@ std::array<bool, 3> ReadDebugLogs() {
   std::array<bool, 3> on{};
   auto switches = DebugLogSwitches();
   for (std::size_t i = 0; i < on.size(); ++i)
-    on[i] = config::IsYes(config::ReadProfileString(switches[i].iniPath, switches[i].section, k::kDebug));
+    on[i] = config::IsYes(
+        config::ReadProfileString(switches[i].iniPath, switches[i].section, k::kDebug));
   return on;
 }
 
@@ -38,7 +39,8 @@ bool WriteDebugLogs(const std::array<bool, 3>& on) {
   for (std::size_t i = 0; i < on.size(); ++i) {
     std::optional<std::string_view> value;
     if (on[i]) value = "Yes";
-    ok = config::WriteProfileString(switches[i].iniPath, switches[i].section, k::kDebug, value) && ok;
+    ok = config::WriteProfileString(switches[i].iniPath, switches[i].section, k::kDebug, value) &&
+         ok;
   }
   return ok;
 }

@@ -32,12 +32,14 @@ struct SwitchNames {
 constexpr std::array<SwitchNames, 3> kSwitchNames{{
     {"gatewayDebugCheck", "viewGatewayDebugButton", "&View", "View gateway debug log",
      "The gateway service writes a detailed log of its work with the modem and its clients "
-     "(smsdebug.log, smppdebug.log and others in the data directory); for finding faults, as it grows fast"},
+     "(smsdebug.log, smppdebug.log and others in the data directory); for finding faults, as it "
+     "grows fast"},
     {"mmscDebugCheck", "viewMmscDebugButton", "V&iew", "View MMSC debug log",
-     "The MMSC service writes a detailed log of the MMS it handles (mmscdebug.log); for finding faults"},
+     "The MMSC service writes a detailed log of the MMS it handles (mmscdebug.log); for finding "
+     "faults"},
     {"mmsWapDebugCheck", "viewMmsWapDebugButton", "Vi&ew", "View operator MMSC debug log",
-     "A detailed log of the exchanges with the operator's MMS centre over GPRS (mmswapdebug.log); for "
-     "finding faults"},
+     "A detailed log of the exchanges with the operator's MMS centre over GPRS (mmswapdebug.log); "
+     "for finding faults"},
 }};
 
 }  // namespace
@@ -50,7 +52,8 @@ DebugLogsPage::DebugLogsPage(QWidget* parent) : SheetPage("debugLogsPage", paren
   for (std::size_t i = 0; i < switches.size(); ++i) {
     boxes_[i] = Named(new QCheckBox(QString("&") + switches[i].label, this), kSwitchNames[i].check);
     boxes_[i]->setToolTip(kSwitchNames[i].tip);
-    views_[i] = Spoken(PageButton(this, kSwitchNames[i].viewText, kSwitchNames[i].view), kSwitchNames[i].viewSpoken);
+    views_[i] = Spoken(PageButton(this, kSwitchNames[i].viewText, kSwitchNames[i].view),
+                       kSwitchNames[i].viewSpoken);
     grid->addWidget(boxes_[i], static_cast<int>(i), 0);
     grid->addWidget(views_[i], static_cast<int>(i), 1);
     connect(boxes_[i], &QCheckBox::clicked, this, [this] { NoteEdit(); });

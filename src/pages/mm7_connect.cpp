@@ -57,7 +57,8 @@ bool ConnectWithin(int fd, const sockaddr_in& addr, int timeoutMs) {
 unsigned long long UptimeMs() {
   timespec ts{};
   ::clock_gettime(CLOCK_BOOTTIME, &ts);
-  return static_cast<unsigned long long>(ts.tv_sec) * 1000ull + static_cast<unsigned long long>(ts.tv_nsec) / 1000000ull;
+  return static_cast<unsigned long long>(ts.tv_sec) * 1000ull +
+         static_cast<unsigned long long>(ts.tv_nsec) / 1000000ull;
 }
 
 // "%s:%u" texts, filled without a run-time format string.
@@ -89,7 +90,8 @@ ServerAddress ParseServerAddress(std::string_view address) {
     // A number beyond any port stays beyond it, however many digits follow (it must not
     // wrap around into a port of its own).
     unsigned port = 0;
-    for (std::size_t i = colon + 1; i < address.size() && address[i] >= '0' && address[i] <= '9'; ++i)
+    for (std::size_t i = colon + 1; i < address.size() && address[i] >= '0' && address[i] <= '9';
+         ++i)
       port = std::min(port * 10 + static_cast<unsigned>(address[i] - '0'), kNoPort);
     a.port = port;
     address = address.substr(0, colon);
@@ -123,7 +125,8 @@ int ConnectTest(int& socket, std::string host, unsigned port) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return 1;
+    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+      return 1;
     for (addrinfo* i = found; i; i = i->ai_next)
       addresses.push_back(reinterpret_cast<sockaddr_in*>(i->ai_addr)->sin_addr);
     ::freeaddrinfo(found);
@@ -165,11 +168,12 @@ std::string TestMm7Server(const std::string& address) {
       // a library without the optional export makes a session without it.
       std::string serverName = a.host.substr(0, a.host.find('#'));
       char error[1024] = {};
-      std::intptr_t session = companion::StartTlsClientSession(*tls, fd, serverName, error, sizeof error);
+      std::intptr_t session =
+          companion::StartTlsClientSession(*tls, fd, serverName, error, sizeof error);
       if (session == 0)
-        message = Format(kUnableToNegotiate, a.host, a.port) + std::string(error, strnlen(error, sizeof error));
-      else
-        tls->sslFreeSession(session);
+        message = Format(kUnableToNegotiate, a.host, a.port) +
+                  std::string(error, strnlen(error, sizeof error));
+      else tls->sslFreeSession(session);
     }
   }
   ::close(fd);

@@ -11,7 +11,8 @@ namespace vyk::pages {
 inline constexpr const char* kDefineServerUrl = "Please define a URL for connecting to the server";
 inline constexpr const char* kGeneralSocketError = "General socket error";
 inline constexpr const char* kUnableToConnect = "Unable to connect to server %s:%u";
-inline constexpr const char* kUnableToNegotiate = "Unable to negotiate SSL/TLS connection with server %s:%u\r\n\r\n";
+inline constexpr const char* kUnableToNegotiate =
+    "Unable to negotiate SSL/TLS connection with server %s:%u\r\n\r\n";
 
 // A connection attempt to one address gives up after this long.
 inline constexpr int kConnectTimeoutMs = 10000;

@@ -28,8 +28,8 @@ QLineEdit* Edit(QWidget* parent, const char* name, const std::string& text) {
   return e;
 }
 
-QComboBox* List(QWidget* parent, const char* name, const char* spoken, const std::vector<std::string>& items,
-                int selected) {
+QComboBox* List(QWidget* parent, const char* name, const char* spoken,
+                const std::vector<std::string>& items, int selected) {
   auto* c = Named(new QComboBox(parent), name);
   SpokenCombo(c, spoken);
   for (const std::string& item : items) c->addItem(QString::fromStdString(item));
@@ -53,7 +53,8 @@ Mm7Dialog::Mm7Dialog(QWidget* parent) : QDialog(parent) {
   password_->setEchoMode(QLineEdit::Password);
   version_ = List(this, "versionCombo", "3GPP MMS version", s.versions, s.version);
   schema_ = List(this, "schemaCombo", "MM7 schema", s.releases, s.release);
-  variation_ = List(this, "variationCombo", "Non-standard MM7 variations", pages::Mm7Variations(), s.variation);
+  variation_ = List(this, "variationCombo", "Non-standard MM7 variations", pages::Mm7Variations(),
+                    s.variation);
   stripWhiteSpace_ =
       Named(new QCheckBox("&Remove White Space from MM7 XML", this), "stripWhiteSpaceCheck");
   stripWhiteSpace_->setChecked(s.stripWhiteSpace);
@@ -78,8 +79,8 @@ Mm7Dialog::Mm7Dialog(QWidget* parent) : QDialog(parent) {
                         {version_, "versionLabel"},
                         {schema_, "schemaLabel"},
                         {variation_, "variationLabel"}});
-  auto* buttons =
-      Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
+  auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
+                        "dialogButtons");
   buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
   buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
   connect(buttons, &QDialogButtonBox::accepted, this, &Mm7Dialog::accept);
@@ -112,7 +113,8 @@ void Mm7Dialog::accept() {
   c.version = version_->currentText().toStdString();
   c.release = schema_->currentText().toStdString();
   c.stripWhiteSpace = stripWhiteSpace_->isChecked();
-  if (!pages::WriteMm7Settings(c)) return fail("The MM7 settings could not be saved: " +
+  if (!pages::WriteMm7Settings(c))
+    return fail("The MM7 settings could not be saved: " +
                 config::WriteProblemOr("the route file is not writable."));
   QDialog::accept();
 }

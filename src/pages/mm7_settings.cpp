@@ -14,22 +14,22 @@ namespace vyk::pages {
 namespace k = config::keys;
 
 const std::vector<std::string>& Mm7Versions() {
-  static const std::vector<std::string> v = {"5.2.0", "5.3.0", "5.4.0", "5.5.0",  "5.6.0", "5.7.0",
-                                             "5.8.0", "5.9.0", "5.10.0", "5.11.0", "6.0.0", "6.1.0",
-                                             "6.2.0", "6.3.0", "6.4.0", "6.5.0",  "6.6.0", "6.7.0"};
+  static const std::vector<std::string> v = {
+      "5.2.0",  "5.3.0", "5.4.0", "5.5.0", "5.6.0", "5.7.0", "5.8.0", "5.9.0", "5.10.0",
+      "5.11.0", "6.0.0", "6.1.0", "6.2.0", "6.3.0", "6.4.0", "6.5.0", "6.6.0", "6.7.0"};
   return v;
 }
 
 const std::vector<std::string>& Mm7Releases() {
-  static const std::vector<std::string> v = {"REL-5-MM7-1-0", "REL-5-MM7-1-1", "REL-5-MM7-1-2", "REL-5-MM7-1-3",
-                                             "REL-5-MM7-1-4", "REL-5-MM7-1-5", "REL-6-MM7-1-0", "REL-6-MM7-1-1",
-                                             "REL-6-MM7-1-2", "REL-6-MM7-1-3"};
+  static const std::vector<std::string> v = {
+      "REL-5-MM7-1-0", "REL-5-MM7-1-1", "REL-5-MM7-1-2", "REL-5-MM7-1-3", "REL-5-MM7-1-4",
+      "REL-5-MM7-1-5", "REL-6-MM7-1-0", "REL-6-MM7-1-1", "REL-6-MM7-1-2", "REL-6-MM7-1-3"};
   return v;
 }
 
 const std::vector<std::string>& Mm7Variations() {
-  static const std::vector<std::string> v = {"None - Use Standard MM7", "PHP Multipart File Upload", "Ericsson",
-                                             "LogicaCMG - PAP", "AnnyWay"};
+  static const std::vector<std::string> v = {"None - Use Standard MM7", "PHP Multipart File Upload",
+                                             "Ericsson", "LogicaCMG - PAP", "AnnyWay"};
   return v;
 }
 
@@ -78,9 +78,11 @@ Mm7Settings ReadMm7Settings() {
 
   s.releases = Mm7Releases();
   std::string schema = Read(ini, k::kMm7Schema, std::string(kSchemaBase) + kDefaultMm7Release);
-  s.release = config::StartsWithNoCase(schema, kSchemaBase)
-                  ? IndexNoCase(s.releases, std::string_view(schema).substr(std::string_view(kSchemaBase).size()))
-                  : -1;
+  s.release =
+      config::StartsWithNoCase(schema, kSchemaBase)
+          ? IndexNoCase(s.releases,
+                        std::string_view(schema).substr(std::string_view(kSchemaBase).size()))
+          : -1;
   if (s.release < 0) {
     s.releases.push_back(kCustomSchema);
     s.release = static_cast<int>(s.releases.size()) - 1;
@@ -121,7 +123,8 @@ bool WriteMm7Settings(const Mm7Choices& c) {
                             : std::optional<std::string_view>(c.version));
   if (c.release != kCustomSchema) {
     std::string schema = std::string(kSchemaBase) + c.release;
-    write(k::kMm7Schema, c.release == kDefaultMm7Release ? std::nullopt : std::optional<std::string_view>(schema));
+    write(k::kMm7Schema,
+          c.release == kDefaultMm7Release ? std::nullopt : std::optional<std::string_view>(schema));
   }
   flag(k::kStripWhiteSpace, c.stripWhiteSpace);
   flag(k::kAnnyWay, c.variation == kVariationAnnyWay);

@@ -11,17 +11,24 @@ namespace vyk::pages {
 // The 3GPP TS 23.140 schema archive; a release name appended forms the schema URL (and the
 // MM7 XML namespace, which servers match exactly). "\x53" is the archive directory's
 // capital S.
-inline constexpr const char* kSchemaBase = "http://www.3gpp.org/ftp/\x53pecs/archive/23_series/23.140/schema/";
+inline constexpr const char* kSchemaBase =
+    "http://www.3gpp.org/ftp/\x53pecs/archive/23_series/23.140/schema/";
 inline constexpr const char* kDefaultMm7Version = "5.3.0";
 inline constexpr const char* kDefaultMm7Release = "REL-5-MM7-1-2";
 inline constexpr const char* kCustomSchema = "(Custom)";
 
-const std::vector<std::string>& Mm7Versions();   // 18 entries, "5.2.0" to "6.7.0"
-const std::vector<std::string>& Mm7Releases();   // 10 entries
+const std::vector<std::string>& Mm7Versions();  // 18 entries, "5.2.0" to "6.7.0"
+const std::vector<std::string>& Mm7Releases();  // 10 entries
 // "None - Use Standard MM7", "PHP Multipart File Upload", "Ericsson", "LogicaCMG - PAP",
 // "AnnyWay".
 const std::vector<std::string>& Mm7Variations();
-enum Mm7Variation { kVariationNone = 0, kVariationPhp, kVariationEricsson, kVariationLogica, kVariationAnnyWay };
+enum Mm7Variation {
+  kVariationNone = 0,
+  kVariationPhp,
+  kVariationEricsson,
+  kVariationLogica,
+  kVariationAnnyWay
+};
 
 // The route file's full path.
 std::string Mm7RouteIniPath();

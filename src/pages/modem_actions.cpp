@@ -50,13 +50,15 @@ bool WriteThroughElevatedCopy(const std::string& device, const LongRunner& runLo
   }
   const auto wait = service::CurrentServiceSetup().elevationWait;
   service::ElevatedRun run;
-  runLong([&] { run = service::RunElevatedCopy("--ignore-modem-for-modemmanager", arguments, wait); });
+  runLong(
+      [&] { run = service::RunElevatedCopy("--ignore-modem-for-modemmanager", arguments, wait); });
   if (!run.ran) return false;  // declined in the system's dialog, or an error box was shown
   if (run.ended && run.exitCode == 0) return true;
   if (run.boxes == 0) {  // the copy said nothing of why
     char text[200];
     if (run.ended)
-      std::snprintf(text, sizeof text, "The rule could not be written (exit code %d).", run.exitCode);
+      std::snprintf(text, sizeof text, "The rule could not be written (exit code %d).",
+                    run.exitCode);
     else
       std::snprintf(text, sizeof text,
                     "Writing the rule did not end within %lld seconds; it may not be written.",
@@ -93,7 +95,8 @@ bool OfferModemManagerRule(const std::string& modemName, const LongRunner& runLo
 
 bool TestConnectionForPage(const modem::GprsTestInput& input, const modem::GprsTestHooks& hooks) {
   modem::GprsTestHooks withRights = hooks;
-  if (!withRights.isAdministrator) withRights.isAdministrator = [] { return service::IsAdministrator(); };
+  if (!withRights.isAdministrator)
+    withRights.isAdministrator = [] { return service::IsAdministrator(); };
   return modem::StartGprsTest(input, withRights) == modem::TestOutcome::Passed;
 }
 
@@ -126,7 +129,8 @@ std::vector<TranscriptLine> TranscriptLines(modem::TranscriptKind kind, std::str
   switch (kind) {
     case modem::TranscriptKind::Sent: {
       std::string_view command = text;
-      while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.remove_suffix(1);
+      while (!command.empty() && (command.back() == '\r' || command.back() == '\n'))
+        command.remove_suffix(1);
       lines.push_back({TranscriptLine::Sent, Printable(command)});
       break;
     }
@@ -146,8 +150,7 @@ std::vector<TranscriptLine> TranscriptLines(modem::TranscriptKind kind, std::str
       }
       if (kind == modem::TranscriptKind::ReadFailed)
         lines.push_back({TranscriptLine::Note, "(the line reported a read error)"});
-      else if (lines.empty())
-        lines.push_back({TranscriptLine::Note, "(no answer)"});
+      else if (lines.empty()) lines.push_back({TranscriptLine::Note, "(no answer)"});
       break;
     }
   }

@@ -17,12 +17,12 @@
 #include "config/safe_files.h"
 #include "config/text.h"
 #include "interaction/interaction.h"
+#include "interaction/interaction_qt.h"
 #include "interaction/long_operation_qt.h"
 #include "interaction/named_widgets_qt.h"
-#include "interaction/interaction_qt.h"
 #include "interaction/secret_field_widget.h"
-#include "pages/modem_actions.h"
 #include "pages/add_modem_dialog.h"
+#include "pages/modem_actions.h"
 #include "pages/operator_chooser_dialog.h"
 #include "service/services.h"
 
@@ -36,22 +36,23 @@ constexpr const char* kUntestedQuestion =
 
 // Guidance on the fields whose labels leave their purpose open.
 constexpr const char* kPinTip =
-    "The SIM card's PIN (4 to 8 digits), which the gateway enters when it opens the modem; leave it "
-    "empty when the SIM asks for none";
+    "The SIM card's PIN (4 to 8 digits), which the gateway enters when it opens the modem; leave "
+    "it empty when the SIM asks for none";
 constexpr const char* kSmsAccessTip =
-    "The bearer the modem sends SMS over: Default keeps the modem's own choice, GSM the circuit-switched "
-    "network, GPRS the packet data service";
+    "The bearer the modem sends SMS over: Default keeps the modem's own choice, GSM the "
+    "circuit-switched network, GPRS the packet data service";
 constexpr const char* kStorageTip =
-    "Where the modem keeps received SMS until the gateway reads them: Default keeps the modem's own "
-    "choice, Device Memory the modem's memory, SIM Card the SIM; Direct to Modem hands each one over "
-    "as it arrives, without storing it";
+    "Where the modem keeps received SMS until the gateway reads them: Default keeps the modem's "
+    "own choice, Device Memory the modem's memory, SIM Card the SIM; Direct to Modem hands each "
+    "one over as it arrives, without storing it";
 constexpr const char* kApnTip =
-    "The access point name of the operator's MMS data service (for example mms.operator.com); Lookup "
-    "Operator Settings fills it in";
+    "The access point name of the operator's MMS data service (for example mms.operator.com); "
+    "Lookup Operator Settings fills it in";
 constexpr const char* kApnLoginTip = "What the operator's MMS access point asks for; often empty";
 constexpr const char* kWapGatewayTip =
     "The operator's WAP gateway (MMS proxy): its IP address, with the port after a colon";
-constexpr const char* kMmsUrlTip = "The address of the operator's MMS centre, such as http://mms.operator.com/";
+constexpr const char* kMmsUrlTip =
+    "The address of the operator's MMS centre, such as http://mms.operator.com/";
 constexpr const char* kNonStandardTip =
     "Sends MMS over the data connection chosen under Network Connection instead of the modem's own "
     "GPRS link";
@@ -74,12 +75,14 @@ struct LinkField {
 };
 constexpr LinkField kLinkFields[] = {
     {"GPRS &APN:", "apnLabel", "apnEdit", kLinkFieldLength, "GPRS APN", kApnTip},
-    {"APN L&ogin Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength, "APN login name", kApnLoginTip},
-    {"A&PN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength, "APN password", kApnLoginTip},
-    {"&WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength, "WAP gateway address",
-     kWapGatewayTip},
-    {"MMS Ser&ver URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength, "MMS server URL",
-     kMmsUrlTip},
+    {"APN L&ogin Name:", "apnLoginLabel", "apnLoginEdit", kLinkFieldLength, "APN login name",
+     kApnLoginTip},
+    {"A&PN Password:", "apnPasswordLabel", "apnPasswordEdit", kLinkFieldLength, "APN password",
+     kApnLoginTip},
+    {"&WAP Gateway Address:", "wapGatewayLabel", "wapGatewayEdit", kLinkFieldLength,
+     "WAP gateway address", kWapGatewayTip},
+    {"MMS Ser&ver URL:", "mmsServerUrlLabel", "mmsServerUrlEdit", kMmsServerUrlLength,
+     "MMS server URL", kMmsUrlTip},
 };
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
@@ -112,7 +115,8 @@ ModemPage::ModemPage(QWidget* parent) : SheetPage("modemPage", parent) {
 QGridLayout* ModemPage::BuildModemRows() {
   modem_ = Named(new QLineEdit(this), "modemEdit");
   modem_->setReadOnly(true);
-  Spoken(modem_, "GSM/GPRS modem", "The modem the gateway service uses; Change Modem chooses another");
+  Spoken(modem_, "GSM/GPRS modem",
+         "The modem the gateway service uses; Change Modem chooses another");
   changeModem_ = PageButton(this, "Change &Modem", "changeModemButton");
   pin_ = Edit(this, "pinEdit", kPinLength);
   pin_->setMaximumWidth(120);
@@ -216,8 +220,8 @@ QGridLayout* ModemPage::BuildMmsGrid() {
     ++row;
   }
   mmsControls_.push_back(testConnection_);
-  nonStandard_ =
-      Named(new QCheckBox("&Use non-standard data connection for MMS", this), "nonStandardConnectionCheck");
+  nonStandard_ = Named(new QCheckBox("&Use non-standard data connection for MMS", this),
+                       "nonStandardConnectionCheck");
   nonStandard_->setToolTip(kNonStandardTip);
   connectionLabel_ = Label(this, "Networ&k Connection:", "connectionLabel");
   connection_ = Named(new QComboBox(this), "connectionCombo");
@@ -233,8 +237,8 @@ QGridLayout* ModemPage::BuildMmsGrid() {
   return mmsGrid;
 }
 
-void ModemPage::ArrangeGroups(QGridLayout* modemRows, QHBoxLayout* accessRow, QHBoxLayout* storageRow,
-                              QGridLayout* mmsGrid) {
+void ModemPage::ArrangeGroups(QGridLayout* modemRows, QHBoxLayout* accessRow,
+                              QHBoxLayout* storageRow, QGridLayout* mmsGrid) {
   auto* sms = Named(new QGroupBox("SMS", this), "smsGroup");
   auto* smsLayout = new QVBoxLayout(sms);
   smsLayout->addLayout(accessRow);
@@ -246,8 +250,8 @@ void ModemPage::ArrangeGroups(QGridLayout* modemRows, QHBoxLayout* accessRow, QH
   layout->addWidget(sms);
   layout->addWidget(mms);
   wizardNote_ = Label(this,
-                      "With Send MMS Messages on, Next first runs the connection test (as Test Connection does) "
-                      "and goes on only when it passes.",
+                      "With Send MMS Messages on, Next first runs the connection test (as Test "
+                      "Connection does) and goes on only when it passes.",
                       "wizardMmsNoteLabel");
   wizardNote_->setWordWrap(true);
   wizardNote_->hide();
@@ -256,16 +260,17 @@ void ModemPage::ArrangeGroups(QGridLayout* modemRows, QHBoxLayout* accessRow, QH
 }
 
 void ModemPage::OrderTabs() {
-  QWidget* order[] = {changeModem_, pin_,      showPin_,       access_[0],  access_[1],  access_[2],
-                      receiveSms_,  storage_,  sendMms_,       lookup_,     apn_,
-                      apnLogin_,    apnPassword_, showApnPassword_, wapGateway_, mmsUrl_,  nonStandard_,
-                      connection_,  testConnection_, receiveMms_};
+  QWidget* order[] = {changeModem_, pin_,         showPin_,     access_[0],       access_[1],
+                      access_[2],   receiveSms_,  storage_,     sendMms_,         lookup_,
+                      apn_,         apnLogin_,    apnPassword_, showApnPassword_, wapGateway_,
+                      mmsUrl_,      nonStandard_, connection_,  testConnection_,  receiveMms_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void ModemPage::ConnectSignals() {
   // Edits.
-  for (QRadioButton* b : access_) connect(b, &QAbstractButton::clicked, this, [this] { NoteEdit(); });
+  for (QRadioButton* b : access_)
+    connect(b, &QAbstractButton::clicked, this, [this] { NoteEdit(); });
   for (QCheckBox* c : {receiveSms_, sendMms_, receiveMms_})
     connect(c, &QCheckBox::clicked, this, [this] {
       NoteEdit();
@@ -274,8 +279,9 @@ void ModemPage::ConnectSignals() {
   connect(nonStandard_, &QCheckBox::clicked, this, [this](bool on) {
     NoteEdit();
     if (on) {
-      int at = connection_->findText(QString::fromStdString(pages::StandardConnectionName(modem_->text().toStdString())),
-                                     Qt::MatchExactly);
+      int at = connection_->findText(
+          QString::fromStdString(pages::StandardConnectionName(modem_->text().toStdString())),
+          Qt::MatchExactly);
       if (at >= 0) connection_->setCurrentIndex(at);
     }
     UpdateEnabling();
@@ -366,7 +372,8 @@ pages::ModemSettings ModemPage::Settings() const {
   s.mmsServerUrl = mmsUrl_->text().toStdString();
   s.receiveMms = receiveMms_->isChecked();
   s.nonStandardConnection = nonStandard_->isChecked();
-  s.connection = connection_->currentIndex() >= 0 ? connection_->currentText().toStdString() : std::string();
+  s.connection =
+      connection_->currentIndex() >= 0 ? connection_->currentText().toStdString() : std::string();
   return s;
 }
 

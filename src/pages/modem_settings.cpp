@@ -40,8 +40,9 @@ bool IsNonModemName(std::string_view name) {
 }
 
 std::string ConnectionSectionName(std::string_view connection) {
-  std::string named = IsNonModemName(connection) ? std::string(connection)
-                                                 : std::string(kModemPrefix) + std::string(connection);
+  std::string named = IsNonModemName(connection)
+                          ? std::string(connection)
+                          : std::string(kModemPrefix) + std::string(connection);
   std::string section;
   section.reserve(named.size());
   for (char c : named) {
@@ -87,7 +88,8 @@ ModemSelection ParseModemSelection(std::string_view text) {
   s.name = std::string(text.substr(0, tab));
   if (tab != std::string_view::npos) {
     std::string_view rest = text.substr(tab + 1);
-    if (config::StartsWithNoCase(rest, kPinPrefix)) s.pin = std::string(rest.substr(kPinPrefix.size()));
+    if (config::StartsWithNoCase(rest, kPinPrefix))
+      s.pin = std::string(rest.substr(kPinPrefix.size()));
   }
   return s;
 }
@@ -217,10 +219,14 @@ bool WriteModemSettings(const ModemSettings& s) {
   route.Set(kVasp, keys::kDialUpProfile, d.dialUpProfile);
   gateway.SetOrRemove(section, keys::kPin, s.pin);
   gateway.Set(section, keys::kReceiveTo,
-              ReceiveToValue(s.storage) ? std::optional<std::string_view>(ReceiveToValue(s.storage)) : std::nullopt);
+              ReceiveToValue(s.storage) ? std::optional<std::string_view>(ReceiveToValue(s.storage))
+                                        : std::nullopt);
   gateway.Set(section, keys::kReceiveSms, s.receiveSms ? "Yes" : "No");
-  const char* access = s.smsAccess == SmsAccess::Gprs ? "GPRS" : s.smsAccess == SmsAccess::Gsm ? "GSM" : nullptr;
-  gateway.Set(section, keys::kSmsAccess, access ? std::optional<std::string_view>(access) : std::nullopt);
+  const char* access = s.smsAccess == SmsAccess::Gprs  ? "GPRS"
+                       : s.smsAccess == SmsAccess::Gsm ? "GSM"
+                                                       : nullptr;
+  gateway.Set(section, keys::kSmsAccess,
+              access ? std::optional<std::string_view>(access) : std::nullopt);
   gateway.Set(section, keys::kReceiveMms, s.receiveMms ? "Yes" : "No");
   if (s.sendMms) {
     struct Pair {

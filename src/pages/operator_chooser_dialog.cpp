@@ -54,8 +54,8 @@ OperatorChooser::OperatorChooser(const pages::OperatorPresets& presets, QWidget*
   details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   details_->setFocusPolicy(Qt::NoFocus);  // read with the access point, not a stop of its own
   details_->setAccessibleDescription("Settings of the chosen access point");
-  auto* buttons =
-      Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
+  auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
+                        "dialogButtons");
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setObjectName("okButton");
   buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
@@ -109,7 +109,8 @@ void OperatorChooser::FillOperators() {
   providers_.clear();
   QString code = country_->currentData().toString();
   QString filter = search_->text().trimmed();
-  for (const pages::OperatorProvider* p : pages::ProvidersForCountry(presets_, code.toStdString())) {
+  for (const pages::OperatorProvider* p :
+       pages::ProvidersForCountry(presets_, code.toStdString())) {
     QString name = Text(p->name);
     if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive)) continue;
     providers_.push_back(p);
@@ -141,7 +142,8 @@ void OperatorChooser::ShowDetails() {
   pages::MmsLinkFields f = pages::ChosenOperatorSettings(*a);
   QStringList lines;
   lines << "MMS Server URL: " + (f.mmsServerUrl.empty() ? QString("(none)") : Text(f.mmsServerUrl));
-  lines << "WAP Gateway Address: " + (f.wapGateway.empty() ? QString("(none)") : Text(f.wapGateway));
+  lines << "WAP Gateway Address: " +
+               (f.wapGateway.empty() ? QString("(none)") : Text(f.wapGateway));
   if (!f.apnLogin.empty()) lines << "APN Login Name: " + Text(f.apnLogin);
   details_->setText(lines.join("\n"));
 }

@@ -272,7 +272,8 @@ const OperatorPresets* SystemOperatorPresets(std::string* error) {
   static OperatorPresets presets;
   static std::string reason;
   static bool loaded = false;
-  std::call_once(once, [] { loaded = LoadOperatorPresets(kServiceProvidersFile, presets, reason); });
+  std::call_once(once,
+                 [] { loaded = LoadOperatorPresets(kServiceProvidersFile, presets, reason); });
   if (!loaded) {
     if (error) *error = reason;
     return nullptr;

@@ -17,8 +17,8 @@ inline constexpr const char* kServiceProvidersFile =
 enum class ApnUsage { Unspecified, Internet, Mms, Wap, Other };
 
 struct OperatorApn {
-  std::string apn;           // the access point name (the "value" of the entry)
-  std::string name;          // its display name; may be empty
+  std::string apn;   // the access point name (the "value" of the entry)
+  std::string name;  // its display name; may be empty
   ApnUsage usage = ApnUsage::Unspecified;
   std::string username;
   std::string password;

@@ -4,13 +4,15 @@
 
 namespace vyk::pages {
 
-void ProfileBatch::Set(std::string_view section, std::string_view key, std::optional<std::string_view> value) {
+void ProfileBatch::Set(std::string_view section, std::string_view key,
+                       std::optional<std::string_view> value) {
   config::ProfileEdit e{std::string(section), std::string(key), std::nullopt};
   if (value) e.value = std::string(*value);
   edits_.push_back(std::move(e));
 }
 
-void ProfileBatch::SetOrRemove(std::string_view section, std::string_view key, const std::string& value) {
+void ProfileBatch::SetOrRemove(std::string_view section, std::string_view key,
+                               const std::string& value) {
   Set(section, key, value.empty() ? std::nullopt : std::optional<std::string_view>(value));
 }
 

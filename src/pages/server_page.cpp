@@ -48,10 +48,12 @@ ServerPage::ServerPage(QWidget* parent) : SheetPage("serverPage", parent) {
   webLabel->setBuddy(webPort_);
 
   smpp_ = Named(new QCheckBox("Enable", this), "enableSmppCheck");
-  Spoken(smpp_, "Enable SMPP server")->setToolTip("The gateway service accepts SMPP clients on the port beside it");
+  Spoken(smpp_, "Enable SMPP server")
+      ->setToolTip("The gateway service accepts SMPP clients on the port beside it");
   smppLabel_ = Label(this, "&Port Number:", "smppPortLabel");
   smppPort_ = PortEdit(this, "smppPortEdit");
-  Spoken(smppPort_, "SMPP port number")->setToolTip("The TCP port on which the gateway accepts SMPP clients (1-65535)");
+  Spoken(smppPort_, "SMPP port number")
+      ->setToolTip("The TCP port on which the gateway accepts SMPP clients (1-65535)");
   smppLabel_->setBuddy(smppPort_);
   mm7_ = Named(new QCheckBox("Enable", this), "enableMm7Check");
   Spoken(mm7_, "Enable MM7/EAIF receiver")
@@ -162,10 +164,11 @@ void ServerPage::Tick() {
 void ServerPage::Entered() {
   if (Host()) Host()->SetWizardButtons(true, true, false);
   if (InWizard()) {
-    wizardNote_->setText(service::IsAdministrator()
-                             ? "Next saves these settings, then installs and starts the gateway services."
-                             : "Next saves these settings, then installs and starts the gateway services; "
-                               "the system first asks for the administrator's password.");
+    wizardNote_->setText(
+        service::IsAdministrator()
+            ? "Next saves these settings, then installs and starts the gateway services."
+            : "Next saves these settings, then installs and starts the gateway services; the "
+              "system first asks for the administrator's password.");
     wizardNote_->show();
   }
 }

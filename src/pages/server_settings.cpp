@@ -43,13 +43,13 @@ unsigned WebPortNumber(std::string_view text) {
 ServerSettings ReadServerSettings() {
   const std::string& gateway = config::GatewayIniPath();
   ServerSettings s;
-  s.webPort = WebPortNumber(config::ReadProfileString(gateway, keys::kSectionGateway, keys::kWebPort,
-                                                      {}, keys::kPageValueCapacity));
-  s.smppPort = NormalisePort(config::ReadProfileString(gateway, keys::kSectionGateway, keys::kSmppPort,
-                                                       {}, keys::kPageValueCapacity));
+  s.webPort = WebPortNumber(config::ReadProfileString(
+      gateway, keys::kSectionGateway, keys::kWebPort, {}, keys::kPageValueCapacity));
+  s.smppPort = NormalisePort(config::ReadProfileString(
+      gateway, keys::kSectionGateway, keys::kSmppPort, {}, keys::kPageValueCapacity));
   s.smpp = !s.smppPort.empty();
-  s.mm7Port = NormalisePort(config::ReadProfileString(config::MmscIniPath(), keys::kSectionMmsc,
-                                                      keys::kWebPort, {}, keys::kPageValueCapacity));
+  s.mm7Port = NormalisePort(config::ReadProfileString(
+      config::MmscIniPath(), keys::kSectionMmsc, keys::kWebPort, {}, keys::kPageValueCapacity));
   s.mm7 = !s.mm7Port.empty();
   return s;
 }

@@ -19,9 +19,9 @@ unsigned WebPortNumber(std::string_view text);
 
 struct ServerSettings {
   unsigned webPort = 8800;
-  bool smpp = false;       // SMPP server on
-  std::string smppPort;    // as shown in the field
-  bool mm7 = false;        // MM7/EAIF receiver on
+  bool smpp = false;     // SMPP server on
+  std::string smppPort;  // as shown in the field
+  bool mm7 = false;      // MM7/EAIF receiver on
   std::string mm7Port;
   bool operator==(const ServerSettings&) const = default;
 };

@@ -12,12 +12,12 @@
 
 #include <string>
 
-#include "interaction/long_operation_qt.h"
 #include "companion/directories.h"
 #include "config/keys.h"
 #include "config/paths.h"
 #include "config/profile.h"
 #include "interaction/interaction.h"
+#include "interaction/long_operation_qt.h"
 #include "interaction/named_widgets_qt.h"
 #include "monitor/counter_chart_dialog.h"
 #include "service/services.h"
@@ -60,7 +60,9 @@ std::string RowName(std::size_t row, const char* suffix) {
 }  // namespace
 
 void StatusPage::SetListOpener(ListOpener opener) { ListOpenerSlot() = std::move(opener); }
-void StatusPage::SetEventLogOpener(WindowOpener opener) { EventLogOpenerSlot() = std::move(opener); }
+void StatusPage::SetEventLogOpener(WindowOpener opener) {
+  EventLogOpenerSlot() = std::move(opener);
+}
 
 StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   // The parts run in reading order: the page sets no tab order, so the creation order is
@@ -78,7 +80,8 @@ StatusPage::StatusPage(QWidget* parent) : SheetPage("statusPage", parent) {
   layout->addLayout(bottom);
 
   bool lists = static_cast<bool>(ListOpenerSlot());
-  for (QPushButton* b : {viewSmsQueue_, viewSmsIn_, viewMmsQueue_, viewMmsIn_}) b->setEnabled(lists);
+  for (QPushButton* b : {viewSmsQueue_, viewSmsIn_, viewMmsQueue_, viewMmsIn_})
+    b->setEnabled(lists);
   eventLog_->setEnabled(static_cast<bool>(EventLogOpenerSlot()));
 
   timer_ = new QTimer(this);
@@ -90,7 +93,8 @@ QGridLayout* StatusPage::BuildServiceRows() {
   auto* top = new QGridLayout();
   top->addWidget(Label(this, "VykSMS Lite Service:", "serviceLabel"), 0, 0);
   runAsService_ = Named(new QCheckBox("&Run as a service", this), "runAsServiceCheck");
-  runAsService_->setToolTip("Installs the gateway services so that they start with the system; clearing it removes them");
+  runAsService_->setToolTip(
+      "Installs the gateway services so that they start with the system; clearing it removes them");
   top->addWidget(runAsService_, 0, 1);
   start_ = Spoken(PageButton(this, "&Start", "startServiceButton"), "Start the services");
   stop_ = Spoken(PageButton(this, "S&top", "stopServiceButton"), "Stop the services");
@@ -121,20 +125,22 @@ QGridLayout* StatusPage::BuildCounterGrid() {
   grid->addWidget(Label(this, "Last 7", "last7Label"), 0, 2, Qt::AlignRight);
   grid->addWidget(Label(this, "Last 30", "last30Label"), 0, 3, Qt::AlignRight);
   // Four "View" buttons: each underlines a letter of its own and says what it opens.
-  viewSmsQueue_ = Spoken(PageButton(this, "&View", "viewSmsQueueButton"), "View outbound SMS queue");
+  viewSmsQueue_ =
+      Spoken(PageButton(this, "&View", "viewSmsQueueButton"), "View outbound SMS queue");
   viewSmsIn_ = Spoken(PageButton(this, "V&iew", "viewReceivedSmsButton"), "View received SMS");
-  viewMmsQueue_ = Spoken(PageButton(this, "Vi&ew", "viewMmsQueueButton"), "View outbound MMS queue");
+  viewMmsQueue_ =
+      Spoken(PageButton(this, "Vi&ew", "viewMmsQueueButton"), "View outbound MMS queue");
   viewMmsIn_ = Spoken(PageButton(this, "Vie&w", "viewReceivedMmsButton"), "View received MMS");
   int row = 1;
-  AddQueueRow(grid, row, smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", "smsQueueLabel", "smsQueueCount",
-              viewSmsQueue_);
+  AddQueueRow(grid, row, smsQueueLabel_, smsQueue_, "Outbound SMS Queue:", "smsQueueLabel",
+              "smsQueueCount", viewSmsQueue_);
   AddCounterRow(grid, row, 0, nullptr);
   AddCounterRow(grid, row, 1, nullptr);
   AddCounterRow(grid, row, 2, viewSmsIn_);
   AddCounterRow(grid, row, 3, nullptr);
   AddCounterRow(grid, row, 4, nullptr);
-  AddQueueRow(grid, row, mmsQueueLabel_, mmsQueue_, "Outbound MMS Queue:", "mmsQueueLabel", "mmsQueueCount",
-              viewMmsQueue_);
+  AddQueueRow(grid, row, mmsQueueLabel_, mmsQueue_, "Outbound MMS Queue:", "mmsQueueLabel",
+              "mmsQueueCount", viewMmsQueue_);
   AddCounterRow(grid, row, 5, nullptr);
   AddCounterRow(grid, row, 6, nullptr);
   AddCounterRow(grid, row, 7, viewMmsIn_);
@@ -157,8 +163,9 @@ void StatusPage::AddCounterRow(QGridLayout* grid, int& row, std::size_t i, QPush
   ++row;
 }
 
-void StatusPage::AddQueueRow(QGridLayout* grid, int& row, QLabel*& label, QLabel*& value, const char* text,
-                             const char* labelName, const char* valueName, QPushButton* view) {
+void StatusPage::AddQueueRow(QGridLayout* grid, int& row, QLabel*& label, QLabel*& value,
+                             const char* text, const char* labelName, const char* valueName,
+                             QPushButton* view) {
   label = Label(this, text, labelName);
   value = Label(this, "", valueName);
   label->setBuddy(value);
@@ -187,10 +194,14 @@ void StatusPage::ConnectSignals() {
   connect(start_, &QPushButton::clicked, this, &StatusPage::StartClicked);
   connect(stop_, &QPushButton::clicked, this, &StatusPage::StopClicked);
   connect(logFiles_, &QPushButton::clicked, this, &StatusPage::ViewLogFiles);
-  connect(viewSmsQueue_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::OutboundSms); });
-  connect(viewSmsIn_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedSms); });
-  connect(viewMmsQueue_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::OutboundMms); });
-  connect(viewMmsIn_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedMms); });
+  connect(viewSmsQueue_, &QPushButton::clicked, this,
+          [this] { OpenList(store::ListKind::OutboundSms); });
+  connect(viewSmsIn_, &QPushButton::clicked, this,
+          [this] { OpenList(store::ListKind::ReceivedSms); });
+  connect(viewMmsQueue_, &QPushButton::clicked, this,
+          [this] { OpenList(store::ListKind::OutboundMms); });
+  connect(viewMmsIn_, &QPushButton::clicked, this,
+          [this] { OpenList(store::ListKind::ReceivedMms); });
   connect(eventLog_, &QPushButton::clicked, this, [this] {
     if (EventLogOpenerSlot()) EventLogOpenerSlot()(this);
   });
@@ -239,7 +250,8 @@ void StatusPage::Render(const pages::StatusView& v) {
   for (std::size_t r = 0; r < counters_.size(); ++r)
     for (std::size_t c = 0; c < 3; ++c)
       SetTextIfChanged(counters_[r][c], QString::fromStdString(v.counters[r][c]));
-  if (!clickInProgress_ && runAsService_->isChecked() != v.installed) runAsService_->setChecked(v.installed);
+  if (!clickInProgress_ && runAsService_->isChecked() != v.installed)
+    runAsService_->setChecked(v.installed);
   start_->setEnabled(v.startEnabled);
   stop_->setEnabled(v.stopEnabled);
 }
@@ -280,9 +292,9 @@ void StatusPage::StopClicked() {
 }
 
 void StatusPage::ViewLogFiles() {
-  std::string dir = config::ReadProfileString(config::GatewayIniPath(), config::keys::kSectionGateway,
-                                              config::keys::kLogDirectory, "",
-                                              config::keys::kLogDirectoryCapacity);
+  std::string dir = config::ReadProfileString(
+      config::GatewayIniPath(), config::keys::kSectionGateway, config::keys::kLogDirectory, "",
+      config::keys::kLogDirectoryCapacity);
   if (dir.empty()) dir = companion::ProgramDataDirectory();
   QFileDialog dialog(this);
   dialog.setObjectName("logFileDialog");

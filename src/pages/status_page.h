@@ -9,8 +9,8 @@
 #include <ctime>
 #include <functional>
 
-#include "sheet/sheet_page.h"
 #include "pages/status_view.h"
+#include "sheet/sheet_page.h"
 #include "store/list_window_logic.h"
 
 class QCheckBox;

@@ -5,7 +5,9 @@ namespace vyk::pages {
 using monitor::DailyCounts;
 using monitor::QueueCountText;
 
-std::string CounterText(unsigned value) { return value == 0 ? std::string() : std::to_string(value); }
+std::string CounterText(unsigned value) {
+  return value == 0 ? std::string() : std::to_string(value);
+}
 
 StatusView ComputeStatusView(const StatusTick& tick) {
   StatusView v;

@@ -14,9 +14,9 @@ using monitor::QueueCounts;
 using monitor::StatusTick;
 
 struct StatusView {
-  std::string summary;        // summaryText
+  std::string summary;  // summaryText
   bool summaryAlert = false;
-  std::string stateLine;      // serviceStateText
+  std::string stateLine;  // serviceStateText
   bool stateAlert = false;
   // The 24 counter labels: rows in page order, each Today, Last 7, Last 30 ("" for 0).
   std::array<std::array<std::string, 3>, 8> counters;

@@ -307,8 +307,9 @@ void TestMessageSession::FollowSms(const RefreshTime& time) {
                                                         kQueueValueCapacity);
         if (!retries.empty()) {
           sms_.status = ReplaceCount(kStatusRetryPending, retries);
-          sms_.detail = kLastErrorInfo + config::ReadProfileString(request, "ErrorDetail", "LastErrorInfo",
-                                                                   "", kQueueValueCapacity);
+          sms_.detail =
+              kLastErrorInfo + config::ReadProfileString(request, "ErrorDetail", "LastErrorInfo",
+                                                         "", kQueueValueCapacity);
         } else {
           sms_.status = kStatusWaiting;
           sms_.detail.clear();
@@ -340,8 +341,9 @@ void TestMessageSession::FollowMms(const RefreshTime& time) {
             config::ReadProfileString(control, "Routing", "RetryCount", "", kQueueValueCapacity);
         if (!retries.empty()) {
           mms_.status = ReplaceCount(kStatusRetryPending, retries);
-          mms_.detail = kLastErrorInfo + config::ReadProfileString(control, "Routing", "LastErrorInfo",
-                                                                   "", kQueueValueCapacity);
+          mms_.detail =
+              kLastErrorInfo + config::ReadProfileString(control, "Routing", "LastErrorInfo", "",
+                                                         kQueueValueCapacity);
         } else {
           mms_.status = kStatusWaiting;
           mms_.detail.clear();
@@ -362,7 +364,8 @@ void TestMessageSession::FollowMms(const RefreshTime& time) {
 // The service may log the outcome a moment after it has removed the queue file, so the
 // log is looked at on every refresh until the test's line appears or the watch runs out
 // (the status then stays empty).
-void TestMessageSession::WatchLog(TestTrack& track, const LogOutcome& outcome, const RefreshTime& time) {
+void TestMessageSession::WatchLog(TestTrack& track, const LogOutcome& outcome,
+                                  const RefreshTime& time) {
   if (outcome.found) {
     track.status = outcome.status;
     track.detail = outcome.detail;
@@ -388,7 +391,8 @@ bool TestMessageSession::SubmitSms(std::string_view phone, unsigned tick) {
   return true;
 }
 
-bool TestMessageSession::SubmitMms(std::string_view phone, unsigned tick, const std::string& templatePath) {
+bool TestMessageSession::SubmitMms(std::string_view phone, unsigned tick,
+                                   const std::string& templatePath) {
   int source = ::open(templatePath.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (source >= 0 && (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -404,7 +408,8 @@ bool TestMessageSession::SubmitMms(std::string_view phone, unsigned tick, const 
   const std::string message = base + ".MMS";
   const std::string content = MmsControlContent(phone);
   // The control file first: when the message file appears, its recipients are there.
-  bool ok = WriteQueueFile(control, [&](int fd) { return WriteAll(fd, content.data(), content.size()); }) &&
+  bool ok = WriteQueueFile(control,
+                           [&](int fd) { return WriteAll(fd, content.data(), content.size()); }) &&
             WriteQueueFile(message, [&](int fd) { return CopyFile(source, fd); });
   ::close(source);
   if (!ok) {
@@ -438,8 +443,8 @@ std::string WebInterfaceUrl() {
                                                    k::kPageValueCapacity);
   unsigned port = static_cast<unsigned>(std::strtoul(portText.c_str(), nullptr, 10));
   if (port == 0) port = k::kDefaultWebPort;
-  std::string address = config::ReadProfileString(ini, k::kSectionGateway, k::kIpAddress, "",
-                                                   k::kPageValueCapacity);
+  std::string address =
+      config::ReadProfileString(ini, k::kSectionGateway, k::kIpAddress, "", k::kPageValueCapacity);
   if (address.empty()) address = "127.0.0.1";
   char url[600];
   std::snprintf(url, sizeof url, "http://%s:%u/", address.c_str(), port);

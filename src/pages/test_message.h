@@ -89,9 +89,9 @@ void DeleteQueueFiles(const std::vector<std::string>& files, const ServiceContro
 
 // One test of a kind as the page follows it.
 struct TestTrack {
-  bool pending = false;  // submitted, its queue file is still there
-  bool done = false;     // a test has left the queue at least once
-  unsigned number = 0;   // MsSinceBoot() at submission
+  bool pending = false;            // submitted, its queue file is still there
+  bool done = false;               // a test has left the queue at least once
+  unsigned number = 0;             // MsSinceBoot() at submission
   std::vector<std::string> files;  // SMS: the request; MMS: the message, then its control file
   bool watchingLog = false;
   std::chrono::steady_clock::time_point watchUntil{};
@@ -101,12 +101,12 @@ struct TestTrack {
 
 // What the page's controls show after a refresh.
 struct TestMessageView {
-  bool webEnabled = false;    // 108
-  bool phoneEnabled = false;  // 102
-  bool smsEnabled = false;    // 103
-  bool mmsEnabled = false;    // 104
-  bool cancelShown = false;   // 107
-  bool finishEnabled = false; // the wizard's Finish
+  bool webEnabled = false;     // 108
+  bool phoneEnabled = false;   // 102
+  bool smsEnabled = false;     // 103
+  bool mmsEnabled = false;     // 104
+  bool cancelShown = false;    // 107
+  bool finishEnabled = false;  // the wizard's Finish
   std::string smsStatus, smsDetail, mmsStatus, mmsDetail;
 };
 

@@ -21,12 +21,14 @@ namespace {
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(config::UpperAscii(x)) < static_cast<unsigned char>(config::UpperAscii(y));
+    return static_cast<unsigned char>(config::UpperAscii(x)) <
+           static_cast<unsigned char>(config::UpperAscii(y));
   });
 }
 
 std::string Read(std::string_view section, std::string_view key, std::string_view def = {}) {
-  return config::ReadProfileString(config::GatewayIniPath(), section, key, def, k::kPageValueCapacity);
+  return config::ReadProfileString(config::GatewayIniPath(), section, key, def,
+                                   k::kPageValueCapacity);
 }
 
 }  // namespace
@@ -34,11 +36,12 @@ std::string Read(std::string_view section, std::string_view key, std::string_vie
 // Names the gateway service accepts for the command character set.
 const std::vector<std::string>& CharacterSets() {
   static const std::vector<std::string> sets = {
-      kDefaultCharset, "us-ascii",     "utf-8",        "utf-16",       "iso-8859-1",   "iso-8859-2",
-      "iso-8859-3",    "iso-8859-4",   "iso-8859-5",   "iso-8859-6",   "iso-8859-7",   "iso-8859-8",
-      "iso-8859-9",    "iso-8859-13",  "iso-8859-15",  "windows-1250", "windows-1251", "windows-1252",
-      "windows-1253",  "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258",
-      "koi8-r",        "koi8-u",       "big5",         "gb2312",       "gbk",          "gb18030",
+      kDefaultCharset, "us-ascii",     "utf-8",        "utf-16",       "iso-8859-1",
+      "iso-8859-2",    "iso-8859-3",   "iso-8859-4",   "iso-8859-5",   "iso-8859-6",
+      "iso-8859-7",    "iso-8859-8",   "iso-8859-9",   "iso-8859-13",  "iso-8859-15",
+      "windows-1250",  "windows-1251", "windows-1252", "windows-1253", "windows-1254",
+      "windows-1255",  "windows-1256", "windows-1257", "windows-1258", "koi8-r",
+      "koi8-u",        "big5",         "gb2312",       "gbk",          "gb18030",
       "shift_jis",     "euc-jp",       "iso-2022-jp",  "euc-kr",       "tis-620",
   };
   return sets;
@@ -111,7 +114,8 @@ bool WriteTwoWay(const TwoWayChoices& c, const std::string& modemName) {
 
 bool Mm7RouteConfigured() {
   std::string ini = companion::ProgramDataDirectory() + k::kMm7RouteIni;
-  return !config::ReadProfileString(ini, k::kSectionVasp, k::kServer, "", k::kLongPageValueCapacity).empty();
+  return !config::ReadProfileString(ini, k::kSectionVasp, k::kServer, "", k::kLongPageValueCapacity)
+              .empty();
 }
 
 bool LocalUserList::Fill() {

@@ -13,7 +13,8 @@ namespace vyk::pages {
 
 inline constexpr const char* kMm7RouteName = "vyksmslitemm7";
 inline constexpr const char* kDefaultCharset = "(default)";
-inline constexpr const char* kSelectLocalUser = "Please select a local user account to receive messages";
+inline constexpr const char* kSelectLocalUser =
+    "Please select a local user account to receive messages";
 inline constexpr const char* kMm7NotConfigured = "MM7 Settings must be configured";
 
 // The character sets offered, "(default)" first.
@@ -35,10 +36,10 @@ std::optional<std::vector<std::string>> ReadSmppUsers();
 
 struct TwoWaySettings {
   bool receiveSms = false;
-  bool receiveMms = false;     // counts only when received SMS are processed
-  std::string charset;         // ReceiveSMSCharset, default "utf-8"
-  std::string routeLocal;      // of the modem's section
-  bool mm7Routing = false;     // MMSRouting is the MM7 route
+  bool receiveMms = false;  // counts only when received SMS are processed
+  std::string charset;      // ReceiveSMSCharset, default "utf-8"
+  std::string routeLocal;   // of the modem's section
+  bool mm7Routing = false;  // MMSRouting is the MM7 route
   std::vector<std::string> commands;
 };
 // Reads the settings; the modem's keys only when `modemName` is not empty.

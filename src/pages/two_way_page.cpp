@@ -33,8 +33,12 @@ TwoWayPage::ListOpener& ListOpenerSlot() {
 CommandTableModel::CommandTableModel(const pages::CommandTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {}
 
-int CommandTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : table_.Size(); }
-int CommandTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int CommandTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : table_.Size();
+}
+int CommandTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 3;
+}
 
 QVariant CommandTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= table_.Size()) return {};
@@ -69,8 +73,9 @@ TwoWayPage::TwoWayPage(QWidget* parent) : SheetPage("twoWayPage", parent) {
 
 void TwoWayPage::BuildSmsControls() {
   receiveSms_ = Named(new QCheckBox("&Process received SMS Messages", this), "processSmsCheck");
-  receiveSms_->setToolTip("The gateway service handles the SMS the modem receives: passes each one to a local "
-                          "user or to the command processor");
+  receiveSms_->setToolTip(
+      "The gateway service handles the SMS the modem receives: passes each one to a local user or "
+      "to the command processor");
   viewSms_ = Spoken(PageButton(this, "&View", "viewSmsInButton"), "View received SMS messages");
   routeLocal_ = Named(new QRadioButton("Route SMS to &local user", this), "routeLocalRadio");
   routeLocal_->setToolTip("Every received SMS goes to the chosen user's SMPP connection");
@@ -79,8 +84,9 @@ void TwoWayPage::BuildSmsControls() {
   userList_->setToolTip("The user that receives every SMS; only users with SMPP login are listed");
   userList_->setMinimumContentsLength(20);
   useCommands_ = Named(new QRadioButton("&Use 2-way command processor", this), "useCommandsRadio");
-  useCommands_->setToolTip("The first word of a received SMS chooses a command of the table below, which runs "
-                           "with the message; its response text can go back to the sender");
+  useCommands_->setToolTip(
+      "The first word of a received SMS chooses a command of the table below, which runs with the "
+      "message; its response text can go back to the sender");
   auto* smsGroup = new QButtonGroup(this);
   smsGroup->addButton(routeLocal_);
   smsGroup->addButton(useCommands_);
@@ -118,19 +124,23 @@ void TwoWayPage::BuildCommandTable() {
   SpokenCombo(charset_, "Command character set");
   charset_->setToolTip("The character set in which the commands receive the message text");
   charsetLabel_->setBuddy(charset_);
-  for (const std::string& name : pages::CharacterSets()) charset_->addItem(QString::fromStdString(name));
+  for (const std::string& name : pages::CharacterSets())
+    charset_->addItem(QString::fromStdString(name));
 }
 
 void TwoWayPage::BuildMmsControls() {
   receiveMms_ = Named(new QCheckBox("Process received &MMS Messages", this), "processMmsCheck");
-  receiveMms_->setToolTip("The gateway service handles the MMS the modem receives (Receive MMS Messages on the "
-                          "Modem page)");
+  receiveMms_->setToolTip(
+      "The gateway service handles the MMS the modem receives (Receive MMS Messages on the Modem "
+      "page)");
   mmsIn_ = Named(new QRadioButton("Receive to MMS-&IN Directory", this), "mmsInRadio");
   mmsIn_->setToolTip("Received MMS stay in the MMS-IN directory, where View lists them");
   viewMms_ = Spoken(PageButton(this, "Vie&w", "viewMmsInButton"), "View received MMS messages");
   mm7_ = Named(new QRadioButton("R&oute via MM7 or PHP Upload", this), "mm7RouteRadio");
-  mm7_->setToolTip("Received MMS are passed on to a server over MM7 or a PHP upload, set up with Configure");
-  configure_ = Spoken(PageButton(this, "Con&figure", "configureMm7Button"), "Configure MM7 or PHP upload");
+  mm7_->setToolTip(
+      "Received MMS are passed on to a server over MM7 or a PHP upload, set up with Configure");
+  configure_ =
+      Spoken(PageButton(this, "Con&figure", "configureMm7Button"), "Configure MM7 or PHP upload");
   auto* mmsGroup = new QButtonGroup(this);
   mmsGroup->addButton(mmsIn_);
   mmsGroup->addButton(mm7_);
@@ -181,8 +191,9 @@ void TwoWayPage::LayOutMms(QVBoxLayout* layout) {
 }
 
 void TwoWayPage::OrderTabs() {
-  QWidget* order[] = {receiveSms_, viewSms_, routeLocal_, userList_, useCommands_, commands_, add_, edit_,
-                      remove_,     charset_, receiveMms_, mmsIn_,    viewMms_,     mm7_,      configure_};
+  QWidget* order[] = {receiveSms_, viewSms_, routeLocal_, userList_, useCommands_,
+                      commands_,   add_,     edit_,       remove_,   charset_,
+                      receiveMms_, mmsIn_,   viewMms_,    mm7_,      configure_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -191,8 +202,8 @@ void TwoWayPage::ConnectSignals() {
     NoteEdit();
     UpdateEnabling();
   };
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{receiveSms_, routeLocal_, useCommands_,
-                                                                    receiveMms_, mmsIn_, mm7_})
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           receiveSms_, routeLocal_, useCommands_, receiveMms_, mmsIn_, mm7_})
     connect(b, &QAbstractButton::clicked, this, clicked);
   connect(userList_, &QComboBox::activated, this, [this] { NoteEdit(); });
   connect(charset_, &QComboBox::activated, this, [this] { NoteEdit(); });
@@ -200,8 +211,10 @@ void TwoWayPage::ConnectSignals() {
   connect(edit_, &QPushButton::clicked, this, &TwoWayPage::EditClicked);
   connect(remove_, &QPushButton::clicked, this, &TwoWayPage::RemoveClicked);
   connect(configure_, &QPushButton::clicked, this, &TwoWayPage::ConfigureClicked);
-  connect(viewSms_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedSms); });
-  connect(viewMms_, &QPushButton::clicked, this, [this] { OpenList(store::ListKind::ReceivedMms); });
+  connect(viewSms_, &QPushButton::clicked, this,
+          [this] { OpenList(store::ListKind::ReceivedSms); });
+  connect(viewMms_, &QPushButton::clicked, this,
+          [this] { OpenList(store::ListKind::ReceivedMms); });
 }
 
 void TwoWayPage::Initialise() {
@@ -251,7 +264,8 @@ void TwoWayPage::UpdateEnabling() {
   useCommands_->setEnabled(sms);
   userList_->setEnabled(sms && routeLocal_->isChecked());
   bool commands = sms && useCommands_->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{tableLabel_, commands_, add_, edit_, remove_, charsetLabel_, charset_})
+  for (QWidget* w : std::initializer_list<QWidget*>{tableLabel_, commands_, add_, edit_, remove_,
+                                                    charsetLabel_, charset_})
     w->setEnabled(commands);
   receiveMms_->setEnabled(sms);
   mmsIn_->setEnabled(mms);
@@ -286,14 +300,16 @@ bool TwoWayPage::Apply() {
   pages::TwoWayChoices c;
   c.receiveSms = receiveSms_->isChecked();
   c.receiveMms = receiveMms_->isChecked();
-  if (routeLocal_->isChecked() && userList_->currentIndex() > 0) c.routeLocal = userList_->currentText().toStdString();
+  if (routeLocal_->isChecked() && userList_->currentIndex() > 0)
+    c.routeLocal = userList_->currentText().toStdString();
   c.charset = charset_->currentText().toStdString();
   c.mm7Routing = mm7_->isChecked();
   c.commands = table_.Entries();
   // The modem's keys go to the modem named now: "Change Modem" may have chosen another
   // since the page was made.
   if (!pages::WriteTwoWay(c, pages::CurrentModemName())) {
-    ShowError("The 2-way settings could not be saved: " + config::WriteProblemOr("SMSGW.INI is not writable."));
+    ShowError("The 2-way settings could not be saved: " +
+              config::WriteProblemOr("SMSGW.INI is not writable."));
     return false;
   }
   app::AppliedSettingsPage();
@@ -330,7 +346,8 @@ void TwoWayPage::AddClicked() {
 }
 
 void TwoWayPage::EditClicked() {
-  int at = pages::EditCommand(table_, SelectedCommand(), [this](std::string& e) { return RunEditor(e); });
+  int at = pages::EditCommand(table_, SelectedCommand(),
+                              [this](std::string& e) { return RunEditor(e); });
   if (at < 0) return;
   model_->Reset();
   SelectCommand(at);

@@ -38,7 +38,8 @@ UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* 
   webMenu_ = Named(new QComboBox(this), "webMenuCombo");
   SpokenCombo(webMenu_, "Web menu options");
   smpp_ = Named(new QCheckBox("Enable &SMPP Login for this user", this), "smppLoginCheck");
-  route_ = Named(new QCheckBox("&Route received messages to user via SMPP", this), "smppRouteCheck");
+  route_ =
+      Named(new QCheckBox("&Route received messages to user via SMPP", this), "smppRouteCheck");
   addressesLabel_ = Label(this, "Recipient &address(es) to route to this user:", "addressesLabel");
   addresses_ = Edit(this, "addressesEdit", 0);
   addressesLabel_->setBuddy(addresses_);
@@ -64,8 +65,8 @@ UserEditor::UserEditor(const UserRecord& record, std::uint32_t handle, QWidget* 
                         {password_, "passwordLabel"},
                         {fullName_, "fullNameLabel"},
                         {allowed_, "allowedAddressesLabel"}});
-  auto* buttons =
-      Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "dialogButtons");
+  auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
+                        "dialogButtons");
   buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
   buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
   connect(buttons, &QDialogButtonBox::accepted, this, &UserEditor::accept);

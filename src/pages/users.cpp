@@ -1,13 +1,13 @@
 #include "pages/users.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-
-#include <fcntl.h>
-#include <stdio.h>
 
 #include "companion/directories.h"
 #include "companion/vykmediaacct.h"
@@ -23,8 +23,8 @@ namespace vyk::pages {
 namespace k = config::keys;
 
 bool ReadWebAuth() {
-  return config::IsYes(config::ReadProfileString(config::GatewayIniPath(), k::kSectionGateway, k::kWebAuth,
-                                                 "No", k::kPageValueCapacity));
+  return config::IsYes(config::ReadProfileString(config::GatewayIniPath(), k::kSectionGateway,
+                                                 k::kWebAuth, "No", k::kPageValueCapacity));
 }
 
 bool WriteWebAuth(bool on) {
@@ -83,7 +83,8 @@ std::string ReadRoutingKey(std::string_view name) {
 
 void RemoveRoutingKey(std::string_view name) {
   if (name.empty()) return;
-  config::WriteProfileString(config::GatewayIniPath(), k::kSectionInboundRouting, name, std::nullopt);
+  config::WriteProfileString(config::GatewayIniPath(), k::kSectionInboundRouting, name,
+                             std::nullopt);
 }
 
 void CopyField(char* field, std::size_t size, std::string_view text) {
@@ -200,12 +201,14 @@ UserEditorFields LoadUserEditor(const UserRecord& record) {
   if (f.allowedAddresses.size() > static_cast<std::size_t>(kAllowedAddressesLimit))
     f.allowedAddresses.resize(kAllowedAddressesLimit);
   std::uint8_t option = record.WebMenuOption;
-  f.webMenuIndex = (option > kWebMenuBase && option <= kWebMenuBase + 4) ? option - kWebMenuBase : 0;
+  f.webMenuIndex =
+      (option > kWebMenuBase && option <= kWebMenuBase + 4) ? option - kWebMenuBase : 0;
   if (f.webMenuIndex >= static_cast<int>(std::size(kWebMenuOptions))) f.webMenuIndex = -1;
   return f;
 }
 
-UserEditorOutcome CommitUserEditor(const UserEditorFields& fields, std::uint32_t handle, UserRecord& record) {
+UserEditorOutcome CommitUserEditor(const UserEditorFields& fields, std::uint32_t handle,
+                                   UserRecord& record) {
   UserRecord edited{};
   CopyField(edited.UserName, sizeof edited.UserName, fields.name);
   CopyField(edited.Password, sizeof edited.Password, fields.password);
@@ -225,8 +228,8 @@ UserEditorOutcome CommitUserEditor(const UserEditorFields& fields, std::uint32_t
     }
   }
   CopyField(edited.AllowedAddresses, sizeof edited.AllowedAddresses, fields.allowedAddresses);
-  edited.WebMenuOption =
-      static_cast<std::uint8_t>(kWebMenuBase + (fields.webMenuIndex >= 0 ? fields.webMenuIndex : 0));
+  edited.WebMenuOption = static_cast<std::uint8_t>(
+      kWebMenuBase + (fields.webMenuIndex >= 0 ? fields.webMenuIndex : 0));
   if (fields.smppLogin && fields.route && !fields.routeAddresses.empty()) {
     // A name that cannot stand as a key ("=", "[...]") or a file that cannot be written:
     // the routing would be lost, so the editor stays open.

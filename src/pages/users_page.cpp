@@ -19,24 +19,30 @@
 
 namespace vyk::ui {
 
-UserTableModel::UserTableModel(pages::UserFile& file, QObject* parent) : QAbstractTableModel(parent), file_(file) {}
+UserTableModel::UserTableModel(pages::UserFile& file, QObject* parent)
+    : QAbstractTableModel(parent), file_(file) {}
 
-int UserTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
-int UserTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int UserTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+int UserTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 2;
+}
 
 QVariant UserTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   const UserRecord* r = file_.Row(index.row());
   if (!r) return QString();
-  return index.column() == 0 ? QString::fromStdString(pages::FieldText(r->UserName, sizeof r->UserName))
-                             : QString::fromStdString(pages::FieldText(r->FullName, sizeof r->FullName));
+  return index.column() == 0
+             ? QString::fromStdString(pages::FieldText(r->UserName, sizeof r->UserName))
+             : QString::fromStdString(pages::FieldText(r->FullName, sizeof r->FullName));
 }
 
 QModelIndexList UserTableModel::match(const QModelIndex&, int role, const QVariant& value, int,
                                       Qt::MatchFlags flags) const {
   const auto kind = flags & 0x0F;
-  if (role != Qt::DisplayRole || (kind != Qt::MatchStartsWith && kind != Qt::MatchExactly &&
-                                  kind != Qt::MatchFixedString))
+  if (role != Qt::DisplayRole ||
+      (kind != Qt::MatchStartsWith && kind != Qt::MatchExactly && kind != Qt::MatchFixedString))
     return {};
   int found = file_.FindFirst(value.toString().toStdString());
   if (found < 0 || found >= rows_) return {};
@@ -59,7 +65,8 @@ void UserTableModel::RemoveListRow(int row) {
 UsersPage::UsersPage(QWidget* parent) : SheetPage("usersPage", parent) {
   webAuth_ = Named(new QCheckBox("&Require user login for web interface", this), "webAuthCheck");
   model_ = new UserTableModel(file_, this);
-  list_ = Spoken(Named(new QTableView(this), "userTable"), "User accounts", "User name and full name of each account");
+  list_ = Spoken(Named(new QTableView(this), "userTable"), "User accounts",
+                 "User name and full name of each account");
   list_->setModel(model_);
   list_->horizontalHeader()->hide();
   list_->verticalHeader()->hide();
@@ -122,7 +129,8 @@ void UsersPage::Refresh() {
   for (int row : selected)
     if (row < model_->rowCount()) keep.select(model_->index(row, 0), model_->index(row, 1));
   if (current >= 0 && current < model_->rowCount())
-    list_->selectionModel()->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+    list_->selectionModel()->setCurrentIndex(model_->index(current, 0),
+                                             QItemSelectionModel::NoUpdate);
   list_->selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -143,7 +151,8 @@ bool UsersPage::RunEditor(UserRecord& record) {
 void UsersPage::EditClicked() {
   std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
-  if (pages::EditUser(file_, rows.front(), [this](UserRecord& r) { return RunEditor(r); })) Refresh();
+  if (pages::EditUser(file_, rows.front(), [this](UserRecord& r) { return RunEditor(r); }))
+    Refresh();
 }
 
 void UsersPage::AddClicked() {
@@ -172,17 +181,10 @@ bool UsersPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Return:
-      case Qt::Key_Enter:
-        EditClicked();
-        return true;
-      case Qt::Key_Insert:
-        AddClicked();
-        return true;
-      case Qt::Key_Delete:
-        DeleteClicked();
-        return true;
-      default:
-        break;
+      case Qt::Key_Enter: EditClicked(); return true;
+      case Qt::Key_Insert: AddClicked(); return true;
+      case Qt::Key_Delete: DeleteClicked(); return true;
+      default: break;
     }
   }
   return SheetPage::eventFilter(watched, event);

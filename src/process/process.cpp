@@ -83,10 +83,8 @@ void DrainAndReap(pid_t pid, std::vector<int> fds) {
     if (::poll(p.data(), p.size(), 200) > 0) {
       std::vector<int> open;
       for (const pollfd& q : p) {
-        if (q.revents == 0 || ReadReady(q.fd, nullptr, 0, nullptr))
-          open.push_back(q.fd);
-        else
-          ::close(q.fd);
+        if (q.revents == 0 || ReadReady(q.fd, nullptr, 0, nullptr)) open.push_back(q.fd);
+        else ::close(q.fd);
       }
       fds = std::move(open);
     }
@@ -122,13 +120,11 @@ Child Child::Start(const std::vector<std::string>& argv, const Options& options)
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (options.input)
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  if (options.input) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   else if (options.nullInput)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   auto route = [&](Stream how, int pipeEnd, int target) {
-    if (how == Stream::Capture)
-      posix_spawn_file_actions_adddup2(&actions, pipeEnd, target);
+    if (how == Stream::Capture) posix_spawn_file_actions_adddup2(&actions, pipeEnd, target);
     else if (how == Stream::Null)
       posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
   };
@@ -248,7 +244,8 @@ bool Child::Poll(int timeoutMs) {
   for (const pollfd& q : p) {
     if (q.revents == 0) continue;
     if (q.fd == inputFd_) {
-      ssize_t w = WriteWithoutSigpipe(inputFd_, input_.data() + inputSent_, input_.size() - inputSent_);
+      ssize_t w =
+          WriteWithoutSigpipe(inputFd_, input_.data() + inputSent_, input_.size() - inputSent_);
       if (w > 0) inputSent_ += static_cast<std::size_t>(w);
       // All written, or the program will read no more: it sees the end of its input.
       if (inputSent_ == input_.size() || (w < 0 && errno != EAGAIN && errno != EINTR))

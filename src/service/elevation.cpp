@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* kElevationQuestion =
     "Administrator rights are required for service installation or modification.\r\n\r\n"
-    "If you continue, the system will ask you to confirm that you will allow this application "
-    "to assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
+    "If you continue, the system will ask you to confirm that you will allow this application to "
+    "assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
 
 // pkexec's own exit codes: the user dismissed its dialog, or it could not authorise or
 // run the program.
@@ -43,9 +43,9 @@ std::vector<std::string> ElevatedCommand(const std::string& switchText) {
 std::vector<std::string> ElevatedCommand(const std::string& switchText,
                                          const std::vector<std::string>& arguments) {
   const ServiceSetup& s = CurrentServiceSetup();
-  std::vector<std::string> command = {OwnExecutable(), "--data-dir",
-                                      s.dataDirectory.empty() ? companion::ProgramDataDirectory()
-                                                              : s.dataDirectory};
+  std::vector<std::string> command = {
+      OwnExecutable(), "--data-dir",
+      s.dataDirectory.empty() ? companion::ProgramDataDirectory() : s.dataDirectory};
   // Nothing else: the copy runs as root under pkexec, which takes these two and the
   // operation only (no --user-services: root's own manager is not the user's).
   command.push_back("--relay-messages");
@@ -70,7 +70,8 @@ bool RunElevatedCopy(const std::string& switchText, std::chrono::milliseconds wa
   return RunElevatedCopy(switchText, {}, wait).ran;
 }
 
-ElevatedRun RunElevatedCopy(const std::string& switchText, const std::vector<std::string>& arguments,
+ElevatedRun RunElevatedCopy(const std::string& switchText,
+                            const std::vector<std::string>& arguments,
                             std::chrono::milliseconds wait) {
   const ServiceSetup& setup = CurrentServiceSetup();
   ElevatedRun run;
@@ -86,8 +87,8 @@ ElevatedRun RunElevatedCopy(const std::string& switchText, const std::vector<std
   options.outputLimit = kRelayLimit;
   process::Child copy = process::Child::Start(argv, options);
   if (!copy.Started()) {
-    ShowElevationError("Could not start " + setup.elevationProgram + " to obtain administrator rights: " +
-                       std::strerror(copy.StartError()));
+    ShowElevationError("Could not start " + setup.elevationProgram +
+                       " to obtain administrator rights: " + std::strerror(copy.StartError()));
     return run;
   }
   const bool ended = copy.WaitFor(wait);

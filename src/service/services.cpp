@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "interaction/interaction.h"
 #include "companion/directories.h"
 #include "config/fileops.h"
-#include "service/status_block.h"
+#include "interaction/interaction.h"
 #include "service/admin.h"
+#include "service/status_block.h"
 #include "service/systemd_manager.h"
 #include "service/unit_file.h"
 
@@ -20,7 +20,8 @@ namespace vyk::service {
 
 namespace {
 
-constexpr const char* kInstallRights = "Administrator rights are required for service installation.";
+constexpr const char* kInstallRights =
+    "Administrator rights are required for service installation.";
 constexpr const char* kRemoveRights = "Administrator rights are required for service modification.";
 constexpr const char* kModifyRights =
     "Administrator rights are required for service installation or modification.";
@@ -71,14 +72,13 @@ bool UserManagerMissing(SystemdManager& manager) {
   if (!Setup().userManager || manager.Connected()) return false;
   ShowErrorBox("The user's service manager cannot be reached (" +
                std::string(std::strerror(manager.ConnectError())) +
-               "); log in to a session with a systemd user manager, or run the Console "
-               "without --user-services.");
+               "); log in to a session with a systemd user manager, or run the Console without "
+               "--user-services.");
   return true;
 }
 
 // The manager with full access: administrator rights and a connection.
 bool ManagerOpens(SystemdManager& manager) { return IsAdministrator() && manager.Connected(); }
-
 
 // The services are installed apart from the Console. A unit written without its program
 // could never start: when either is missing from the program directory, one box says so
@@ -94,9 +94,10 @@ bool ServiceProgramsPresent() {
   }
   if (missing.empty()) return true;
   std::string names = missing.size() == 2 ? "gatesvc and mediasvc" : missing.front();
-  ShowErrorBox("The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
-               dir + " and " + names + (missing.size() == 2 ? " are" : " is") +
-               " not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
+  ShowErrorBox(
+      "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
+      dir + " and " + names + (missing.size() == 2 ? " are" : " is") +
+      " not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
   return false;
 }
 
@@ -111,8 +112,8 @@ UnitOptions OptionsOfUnits() {
   UnitOptions options;
   if (Setup().userManager) {
     options.wantedBy = "default.target";
-    options.dataDirectory = Setup().dataDirectory.empty() ? companion::ProgramDataDirectory()
-                                                          : Setup().dataDirectory;
+    options.dataDirectory =
+        Setup().dataDirectory.empty() ? companion::ProgramDataDirectory() : Setup().dataDirectory;
   }
   return options;
 }
@@ -131,10 +132,10 @@ bool InstallOne(SystemdManager& manager, const ServiceInfo& s) {
   if (error == 0) error = manager.Reload();
   if (error != 0) {
     char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "CreateService Failed, %lu\r\nAdministrator rights are required for service "
-                  "installation.",
-                  static_cast<unsigned long>(error));
+    std::snprintf(
+        buf, sizeof buf,
+        "CreateService Failed, %lu\r\nAdministrator rights are required for service installation.",
+        static_cast<unsigned long>(error));
     ShowBox(buf, Icon::None, true);
     return false;
   }
@@ -183,7 +184,8 @@ std::string ServiceManagerProblem() {
   SystemdManager manager{Bus()};
   int error = manager.Connected() ? manager.Ping() : manager.ConnectError();
   if (error == 0) return {};
-  const char* which = Setup().userManager ? "the user's service manager" : "the system's service manager";
+  const char* which =
+      Setup().userManager ? "the user's service manager" : "the system's service manager";
   std::string line = std::string(which) + " cannot be reached (" + std::strerror(error) + ")";
   if (Setup().userManager)
     line += "; log in to a session with a systemd user manager, or run without --user-services";
@@ -225,8 +227,7 @@ bool InstallServices(bool elevated) {
       return true;
     }
   }
-  if (OfferElevation(elevated, "/INSTALLSERVICE"))
-    return IsGatewayInstalled() && IsMmscInstalled();
+  if (OfferElevation(elevated, "/INSTALLSERVICE")) return IsGatewayInstalled() && IsMmscInstalled();
   ShowBox(kInstallRights, Icon::None, true);
   return false;
 }
@@ -273,10 +274,8 @@ void StopServices(bool elevated) {
       } else {
         rightsMissing = true;
       }
-      if (manager.State(kMmsc.unit).loaded)
-        manager.Stop(kMmsc.unit);
-      else
-        rightsMissing = true;
+      if (manager.State(kMmsc.unit).loaded) manager.Stop(kMmsc.unit);
+      else rightsMissing = true;
       if (!rightsMissing) {
         for (int polls = 0; polls < Setup().polls && (manager.State(kGateway.unit).active ||
                                                       manager.State(kMmsc.unit).active);
@@ -299,14 +298,11 @@ void StartServices(bool elevated) {
       rightsMissing = true;
     } else {
       for (const ServiceInfo* s : {&kGateway, &kMmsc}) {
-        if (manager.State(s->unit).loaded)
-          StartOne(manager, *s);
-        else
-          rightsMissing = true;
+        if (manager.State(s->unit).loaded) StartOne(manager, *s);
+        else rightsMissing = true;
       }
       if (!rightsMissing) {
-        for (int polls = 0; polls < Setup().polls && !manager.State(kGateway.unit).active;
-             ++polls)
+        for (int polls = 0; polls < Setup().polls && !manager.State(kGateway.unit).active; ++polls)
           Sleep(Setup().pollInterval);
       }
     }

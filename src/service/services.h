@@ -22,12 +22,12 @@ struct ServiceSetup {
   std::string unitDirectory = "/etc/systemd/system/";
   // Directory of gatesvc, mediasvc, portopen, gateapp, mediaapp; empty: the Console's own.
   std::string programDirectory;
-  int polls = 120;                                   // state polls of stop, start, remove
+  int polls = 120;  // state polls of stop, start, remove
   std::chrono::milliseconds pollInterval{1000};
-  std::chrono::milliseconds restartPause{2000};      // between stop and start
-  std::chrono::milliseconds elevationWait{60000};    // for the elevated copy
-  std::chrono::milliseconds startJobWait{30000};     // for the manager's start job
-  std::string elevationProgram = "pkexec";           // run as: program ElevatedCommand(switch)
+  std::chrono::milliseconds restartPause{2000};    // between stop and start
+  std::chrono::milliseconds elevationWait{60000};  // for the elevated copy
+  std::chrono::milliseconds startJobWait{30000};   // for the manager's start job
+  std::string elevationProgram = "pkexec";         // run as: program ElevatedCommand(switch)
   // This user's own service manager instead of the system's (see UseUserManager).
   bool userManager = false;
   // The data directory handed to the elevated copy; empty: the program-data directory.
@@ -108,7 +108,8 @@ struct ElevatedRun {
 };
 // RunElevatedCopy for a command with arguments (ElevatedCommand(switchText, arguments)),
 // telling how the copy ended, so that the caller can report the outcome.
-ElevatedRun RunElevatedCopy(const std::string& switchText, const std::vector<std::string>& arguments,
+ElevatedRun RunElevatedCopy(const std::string& switchText,
+                            const std::vector<std::string>& arguments,
                             std::chrono::milliseconds wait);
 
 // The running executable (/proc/self/exe resolved).

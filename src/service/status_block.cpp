@@ -97,8 +97,7 @@ const char* PortProblemText(Block which, PortProblemKind problem) {
     case PortProblemKind::SmppPort:
       return which == Block::Gateway ? "ERROR:  SMPP Server Port already in use"
                                      : "ERROR:  SMPP Port already in use";
-    case PortProblemKind::None:
-      break;
+    case PortProblemKind::None: break;
   }
   return "";
 }

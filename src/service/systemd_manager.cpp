@@ -3,8 +3,8 @@
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -37,8 +37,8 @@ struct Call {
 std::string UnitPath(sd_bus* bus, const std::string& unit) {
   Call c;
   const char* path = nullptr;
-  if (sd_bus_call_method(bus, kDestination, kManagerPath, kManager, "LoadUnit", &c.error,
-                         &c.reply, "s", unit.c_str()) < 0)
+  if (sd_bus_call_method(bus, kDestination, kManagerPath, kManager, "LoadUnit", &c.error, &c.reply,
+                         "s", unit.c_str()) < 0)
     return {};
   if (sd_bus_message_read(c.reply, "o", &path) < 0 || !path) return {};
   return path;
@@ -48,8 +48,8 @@ std::string StringProperty(sd_bus* bus, const std::string& path, const char* int
                            const char* name) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   char* value = nullptr;
-  int r = sd_bus_get_property_string(bus, kDestination, path.c_str(), interface, name, &error,
-                                     &value);
+  int r =
+      sd_bus_get_property_string(bus, kDestination, path.c_str(), interface, name, &error, &value);
   sd_bus_error_free(&error);
   if (r < 0 || !value) return {};
   std::string out = value;
@@ -59,7 +59,7 @@ std::string StringProperty(sd_bus* bus, const std::string& path, const char* int
 
 // The end of one job, reported by the manager's JobRemoved signal.
 struct JobWatch {
-  std::string job;   // the job's object path, once known
+  std::string job;  // the job's object path, once known
   std::string result;
   bool done = false;
 };
@@ -102,8 +102,7 @@ int FailedCommandStatus(sd_bus* bus, const std::string& path) {
     int ignore = 0, code = 0, exitStatus = 0;
     std::uint64_t t1, t2, t3, t4;
     std::uint32_t pid = 0;
-    if (sd_bus_message_read(c.reply, "s", &command) < 0 ||
-        sd_bus_message_skip(c.reply, "as") < 0 ||
+    if (sd_bus_message_read(c.reply, "s", &command) < 0 || sd_bus_message_skip(c.reply, "as") < 0 ||
         sd_bus_message_read(c.reply, "bttttuii", &ignore, &t1, &t2, &t3, &t4, &pid, &code,
                             &exitStatus) < 0)
       break;
@@ -185,8 +184,8 @@ void SystemdManager::States(const std::string& first, UnitState& firstState,
   firstState = secondState = UnitState{};
   if (!bus_) return;
   Call c;
-  if (sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "ListUnitsByNames",
-                         &c.error, &c.reply, "as", 2, first.c_str(), second.c_str()) < 0)
+  if (sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "ListUnitsByNames", &c.error,
+                         &c.reply, "as", 2, first.c_str(), second.c_str()) < 0)
     return;
   if (sd_bus_message_enter_container(c.reply, 'a', "(ssssssouso)") < 0) return;
   const char *name, *description, *load, *active, *sub, *following, *path, *jobType, *jobPath;
@@ -265,8 +264,8 @@ int SystemdManager::Start(const std::string& unit, std::chrono::milliseconds job
   int result = 0;
   {
     Call c;
-    int r = sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "StartUnit",
-                               &c.error, &c.reply, "ss", unit.c_str(), "replace");
+    int r = sd_bus_call_method(bus_, kDestination, kManagerPath, kManager, "StartUnit", &c.error,
+                               &c.reply, "ss", unit.c_str(), "replace");
     const char* job = nullptr;
     if (r < 0) {
       result = ErrorNumber(r, &c.error);
@@ -286,12 +285,9 @@ int SystemdManager::Start(const std::string& unit, std::chrono::milliseconds job
                             std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
     }
     if (watch.done && watch.result != "done") {
-      if (watch.result == "timeout")
-        result = ETIMEDOUT;
-      else if (watch.result == "canceled")
-        result = ECANCELED;
-      else
-        result = EIO;
+      if (watch.result == "timeout") result = ETIMEDOUT;
+      else if (watch.result == "canceled") result = ECANCELED;
+      else result = EIO;
       int status = FailedCommandStatus(bus_, UnitPath(bus_, unit));
       if (status > 0) result = status;
     }

@@ -64,14 +64,18 @@ std::string ServiceUnitText(std::string_view displayName, std::string_view execu
     description += c;
   }
   return "[Unit]\n"
-         "Description=" + description + "\n"
+         "Description=" +
+         description +
+         "\n"
          "\n"
          "[Service]\n"
          "Type=simple\n"
-         "ExecStart=" + exec + "\n" + environment +
+         "ExecStart=" +
+         exec + "\n" + environment +
          "\n"
          "[Install]\n"
-         "WantedBy=" + options.wantedBy + "\n";
+         "WantedBy=" +
+         options.wantedBy + "\n";
 }
 
 int WriteUnitFile(const std::string& directory, const std::string& unit, std::string_view text) {

@@ -16,8 +16,8 @@ ChangeFlags& Flags();
 void ClearFlags();
 
 inline constexpr std::string_view kRestartQuestion =
-    "Configuration changes have been applied, do you wish to restart the service for the "
-    "changes to take effect?";
+    "Configuration changes have been applied, do you wish to restart the service for the changes "
+    "to take effect?";
 inline constexpr std::string_view kExitWithoutSaving = "Exit without saving configuration changes?";
 inline constexpr std::string_view kSaveChanges = "Save configuration changes?";
 inline constexpr std::string_view kActivateQuestion =
@@ -43,7 +43,8 @@ bool PageHasUnsavedChanges();
 
 // Apply, by page kind.
 void AppliedStatusPage();    // sets ConfigApplied; RestartPending when ConfigChanged
-void AppliedSettingsPage();  // Server, Modem, 2-Way: when ConfigChanged, applied + pending, clear changed
+void AppliedSettingsPage();  // Server, Modem, 2-Way: when ConfigChanged, applied + pending, clear
+                             // changed
 void AppliedUsersPage();     // RestartPending when ConfigChanged
 
 // Which services run now, as the page's tick found them.

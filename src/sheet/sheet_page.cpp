@@ -5,13 +5,10 @@
 
 namespace vyk::ui {
 
-SheetPage::SheetPage(const char* name, QWidget* parent) : QWidget(parent) {
-  setObjectName(name);
-}
+SheetPage::SheetPage(const char* name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
 
 bool SheetPage::CanCancel() {
-  bool unsaved = app::Flags().configChanged ||
-                 (host_ && host_->HasUnsavedChanges());
+  bool unsaved = app::Flags().configChanged || (host_ && host_->HasUnsavedChanges());
   return app::ConfirmCancel(unsaved);
 }
 

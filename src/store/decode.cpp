@@ -110,10 +110,8 @@ void Gsm7ToUtf8(const std::uint8_t* septets, std::size_t count, std::string& out
     if (s == 0x1B) {
       char16_t c = 0;
       if (i + 1 < count) c = ExtensionCharacter(septets[++i]);
-      if (c == 0)
-        *p++ = '-';
-      else
-        p = PutUtf8(p, c);
+      if (c == 0) *p++ = '-';
+      else p = PutUtf8(p, c);
       continue;
     }
     p = PutUtf8(p, kDefaultAlphabet[s]);

@@ -11,8 +11,11 @@ namespace vyk::ui {
 class DialogUnits {
  public:
   explicit DialogUnits(const QFontMetrics& metrics)
-      : baseX_((metrics.horizontalAdvance(QStringLiteral(
-                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2),
+      : baseX_((metrics.horizontalAdvance(
+                    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                    26 +
+                1) /
+               2),
         baseY_(metrics.height()) {}
 
   int X(int units) const { return units * baseX_ / 4; }

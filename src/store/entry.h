@@ -12,9 +12,9 @@ namespace vyk::store {
 
 // A block of consecutive NUL-terminated strings closed by one more NUL, allocated at its
 // exact size; a leading byte holds the number of strings, so that positions past the last
-// string read as empty instead of running off the block. String 0 is the file's path relative to its store ('/' between a
-// sub-directory and the name), string 1 the file name (the ID column), then the remaining
-// columns of the row. Strings are found by position; any of them may be empty.
+// string read as empty instead of running off the block. String 0 is the file's path relative to
+// its store ('/' between a sub-directory and the name), string 1 the file name (the ID column),
+// then the remaining columns of the row. Strings are found by position; any of them may be empty.
 class StoreEntry {
  public:
   StoreEntry() = default;

@@ -9,9 +9,7 @@ namespace vyk::store {
 
 class LineWalker {
  public:
-  explicit LineWalker(std::string_view text) : text_(text.substr(0, text.find('\0'))) {
-    SkipLow();
-  }
+  explicit LineWalker(std::string_view text) : text_(text.substr(0, text.find('\0'))) { SkipLow(); }
 
   // The next line (without its end), or false at the end of the text.
   bool Next(std::string_view& line) {

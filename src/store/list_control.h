@@ -62,7 +62,7 @@ class MemoryListControl final : public ListControl {
   bool IsSelected(int row) const;
 
   int focusedRow = -1;
-  int visibleRow = -1;   // the row last scrolled into view
+  int visibleRow = -1;  // the row last scrolled into view
   int redraws = 0;
   int focusCount = 0;
   int labelWrites = 0;

@@ -22,7 +22,8 @@ void ListFilterModel::SetFilterText(const QString& text) {
 bool ListFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
   if (text_.isEmpty()) return true;
   for (int column = 0; column < columns_; ++column)
-    if (DisplayText(store::WholeCellText(kind_, sourceRow, column)).contains(text_, Qt::CaseInsensitive))
+    if (DisplayText(store::WholeCellText(kind_, sourceRow, column))
+            .contains(text_, Qt::CaseInsensitive))
       return true;
   return false;
 }

@@ -50,7 +50,9 @@ class MessageTable final : public QTableView {
   QSize templateSize;  // the first size, from the dialog template
 
   void keyboardSearch(const QString&) override {}
-  QSize sizeHint() const override { return templateSize.isValid() ? templateSize : QTableView::sizeHint(); }
+  QSize sizeHint() const override {
+    return templateSize.isValid() ? templateSize : QTableView::sizeHint();
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -69,8 +71,7 @@ class MessageTable final : public QTableView {
         if (onDelete) onDelete();
         event->accept();
         return;
-      default:
-        QTableView::keyPressEvent(event);
+      default: QTableView::keyPressEvent(event);
     }
   }
 
@@ -136,7 +137,8 @@ QLabel* ListWindowDialog::BuildFilterControls() {
   label_ = Named(new QLabel(this), "countLabel");
   filterEdit_ = Named(new QLineEdit(this), "filterEdit");
   filterEdit_->setClearButtonEnabled(true);
-  Spoken(filterEdit_, "Filter messages", "Shows only the messages with this text in one of their columns");
+  Spoken(filterEdit_, "Filter messages",
+         "Shows only the messages with this text in one of their columns");
   filterEdit_->setToolTip("Shows only the messages with this text in one of their columns");
   QLabel* filterLabel = Label(this, "&Filter:", "filterLabel");
   filterLabel->setBuddy(filterEdit_);
@@ -208,10 +210,10 @@ void ListWindowDialog::ConnectSignals() {
   table->onCopy = [this] { CopySelected(); };
   table->toolTip = [this](const QModelIndex& index) { return CutCellToolTip(index); };
   connect(view_, &QAbstractItemView::doubleClicked, this, [this] { OpenMessage(); });
-  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    ContextMenu()->exec(view_->viewport()->mapToGlobal(at));
-  });
-  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListWindowDialog::HeaderClicked);
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ContextMenu()->exec(view_->viewport()->mapToGlobal(at)); });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &ListWindowDialog::HeaderClicked);
   connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     filter_->SetFilterText(text);
     control_->UpdateLabel();
@@ -269,14 +271,16 @@ void ListWindowDialog::SaveLayout() {
   std::unique_ptr<QSettings> settings = WindowSettings();
   settings->setValue(SizeKey(kind_), isMaximized() ? normalGeometry().size() : size());
   QStringList widths;
-  for (int c = 0; c < model_->columnCount(); ++c) widths << QString::number(view_->horizontalHeader()->sectionSize(c));
+  for (int c = 0; c < model_->columnCount(); ++c)
+    widths << QString::number(view_->horizontalHeader()->sectionSize(c));
   settings->setValue(WidthsKey(kind_), widths);
 }
 
 void ListWindowDialog::ApplyColumnWidths() {
   QHeaderView* header = view_->horizontalHeader();
   if (!rememberedWidths_.empty()) {
-    for (int c = 0; c < model_->columnCount(); ++c) header->resizeSection(c, rememberedWidths_[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < model_->columnCount(); ++c)
+      header->resizeSection(c, rememberedWidths_[static_cast<std::size_t>(c)]);
     return;
   }
   int client = view_->viewport()->width();
@@ -288,7 +292,8 @@ void ListWindowDialog::ApplyColumnWidths() {
         list.height() - header->sizeHint().height())
       client -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   }
-  for (int c = 0; c < model_->columnCount(); ++c) header->resizeSection(c, store::ColumnWidth(kind_, c, client));
+  for (int c = 0; c < model_->columnCount(); ++c)
+    header->resizeSection(c, store::ColumnWidth(kind_, c, client));
 }
 
 // Puts the header's sort indicator on the column the rows are in order of.
@@ -337,7 +342,8 @@ QString ListWindowDialog::SelectedRowsText() const {
   lines << titles.join('\t');
   for (int row : rows) {
     QStringList cells;
-    for (int c = 0; c < columns; ++c) cells << DisplayText(store::EscapedCell(store::WholeCellText(kind_, row, c)));
+    for (int c = 0; c < columns; ++c)
+      cells << DisplayText(store::EscapedCell(store::WholeCellText(kind_, row, c)));
     lines << cells.join('\t');
   }
   return lines.join('\n') + '\n';
@@ -355,9 +361,11 @@ std::unique_ptr<QMenu> ListWindowDialog::ContextMenu() {
   auto key = [](QKeySequence k) { return "\t" + k.toString(QKeySequence::NativeText); };
   QAction* open = menu->addAction("&Open" + key(Qt::Key_Return), this, [this] { OpenMessage(); });
   open->setObjectName("openAction");
-  QAction* copy = menu->addAction("&Copy" + key(QKeySequence::Copy), this, [this] { CopySelected(); });
+  QAction* copy =
+      menu->addAction("&Copy" + key(QKeySequence::Copy), this, [this] { CopySelected(); });
   copy->setObjectName("copyAction");
-  QAction* remove = menu->addAction("&Delete" + key(QKeySequence::Delete), this, [this] { DeleteMessages(); });
+  QAction* remove =
+      menu->addAction("&Delete" + key(QKeySequence::Delete), this, [this] { DeleteMessages(); });
   remove->setObjectName("deleteAction");
   bool selected = control_->SelectedCount() > 0;
   for (QAction* a : menu->actions()) a->setEnabled(selected);
@@ -370,9 +378,11 @@ QString ListWindowDialog::CutCellToolTip(const QModelIndex& shown) const {
   std::string whole = store::WholeCellText(kind_, index.row(), index.column());
   QString cell = DisplayLine(store::CellText(kind_, index.row(), index.column()));
   // Cut: shortened for the list, on one line for the list, or wider than its column.
-  const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1);
-  bool cut = whole.size() > store::kCellTextLimit || cell != DisplayText(whole) ||
-             view_->fontMetrics().horizontalAdvance(cell) > view_->visualRect(shown).width() - margin;
+  const int margin =
+      2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1);
+  bool cut =
+      whole.size() > store::kCellTextLimit || cell != DisplayText(whole) ||
+      view_->fontMetrics().horizontalAdvance(cell) > view_->visualRect(shown).width() - margin;
   return cut ? DisplayText(whole) : QString();
 }
 

@@ -8,17 +8,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <thread>
 
-#include "interaction/interaction.h"
 #include "config/directories.h"
 #include "config/fileops.h"
 #include "config/safe_files.h"
 #include "config/text.h"
+#include "interaction/interaction.h"
 #include "store/scan.h"
 
 namespace vyk::store {
@@ -35,7 +35,8 @@ ListState& State(ListKind kind) {
   static ListState states[4];
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int k = 0; k < 4; ++k) states[k].sortState = Parameters(static_cast<ListKind>(k)).initialSortState;
+    for (int k = 0; k < 4; ++k)
+      states[k].sortState = Parameters(static_cast<ListKind>(k)).initialSortState;
   });
   return states[static_cast<int>(kind)];
 }
@@ -97,7 +98,8 @@ bool Immutable(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   int flags = 0;
-  bool held = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  bool held =
+      ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
   ::close(fd);
   return held;
 }
@@ -128,18 +130,19 @@ Deletion DeleteWithRetry(const std::string& path, std::vector<DeleteFailure>& fa
 std::optional<std::string> ContentDirectory(const std::string& headerPath) {
   std::size_t dot = headerPath.rfind('.');
   std::size_t slash = headerPath.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot <= slash + 1)) return std::nullopt;
+  if (dot == std::string::npos || (slash != std::string::npos && dot <= slash + 1))
+    return std::nullopt;
   if (dot == 0) return std::nullopt;
   return headerPath.substr(0, dot);
 }
 
 // Deletes the files of one message; true when its row is to go (its message file is gone or
 // being retried), false when the message file stays for good.
-bool DeleteMessageFiles(ListKind kind, const std::string& full, std::vector<DeleteFailure>& failures) {
+bool DeleteMessageFiles(ListKind kind, const std::string& full,
+                        std::vector<DeleteFailure>& failures) {
   switch (kind) {
     case ListKind::OutboundSms:
-    case ListKind::ReceivedSms:
-      return DeleteWithRetry(full, failures) != Deletion::Failed;
+    case ListKind::ReceivedSms: return DeleteWithRetry(full, failures) != Deletion::Failed;
     case ListKind::OutboundMms: {
       bool goes = DeleteWithRetry(full, failures) != Deletion::Failed;
       DeleteWithRetry(ControlFilePath(full), failures);
@@ -285,15 +288,9 @@ void OpenSelected(ListKind kind, ListControl& c) {
   if (!path) return;
   std::string full = Parameters(kind).baseDirectory() + *path;
   switch (kind) {
-    case ListKind::OutboundMms:
-      Ui().OpenInViewer(ControlFilePath(full));
-      break;
-    case ListKind::ReceivedMms:
-      Ui().ShowMmsDetails(full);
-      break;
-    default:
-      Ui().OpenInViewer(full);
-      break;
+    case ListKind::OutboundMms: Ui().OpenInViewer(ControlFilePath(full)); break;
+    case ListKind::ReceivedMms: Ui().ShowMmsDetails(full); break;
+    default: Ui().OpenInViewer(full); break;
   }
 }
 
@@ -304,10 +301,10 @@ void DeleteSelected(ListKind kind, ListControl& c) {
   int selected = c.SelectedCount();
   if (selected <= 0) return;
   char question[64];
-  if (selected == 1)
-    std::snprintf(question, sizeof question, "Delete Message?");
+  if (selected == 1) std::snprintf(question, sizeof question, "Delete Message?");
   else
-    std::snprintf(question, sizeof question, "Delete %u messages?", static_cast<unsigned>(selected));
+    std::snprintf(question, sizeof question, "Delete %u messages?",
+                  static_cast<unsigned>(selected));
   if (Ask(question, Buttons::YesNo) != Answer::Yes) return;
 
   std::string base = Parameters(kind).baseDirectory();
@@ -327,7 +324,8 @@ void DeleteSelected(ListKind kind, ListControl& c) {
 }
 
 std::string DeleteFailuresText(const std::vector<DeleteFailure>& failures) {
-  std::string text = failures.size() == 1 ? "This file could not be deleted:" : "These files could not be deleted:";
+  std::string text = failures.size() == 1 ? "This file could not be deleted:"
+                                          : "These files could not be deleted:";
   text += "\r\n";
   for (std::size_t i = 0; i < failures.size() && i < kListedFailures; ++i)
     text += "\r\n" + failures[i].path + ": " + failures[i].reason;
@@ -345,7 +343,8 @@ std::string WholeCellText(ListKind kind, int row, int column) {
   if (row < 0 || static_cast<std::size_t>(row) >= s.list.Count() || column < 0 ||
       column >= ColumnCount(kind))
     return {};
-  return std::string(s.list.entries[static_cast<std::size_t>(row)].Field(static_cast<std::size_t>(column) + 1));
+  return std::string(
+      s.list.entries[static_cast<std::size_t>(row)].Field(static_cast<std::size_t>(column) + 1));
 }
 
 std::string CellText(ListKind kind, int row, int column) {
@@ -354,8 +353,8 @@ std::string CellText(ListKind kind, int row, int column) {
   if (row < 0 || static_cast<std::size_t>(row) >= s.list.Count() || column < 0 ||
       column >= ColumnCount(kind))
     return {};
-  std::string_view text = s.list.entries[static_cast<std::size_t>(row)].Field(
-      static_cast<std::size_t>(column) + 1);
+  std::string_view text =
+      s.list.entries[static_cast<std::size_t>(row)].Field(static_cast<std::size_t>(column) + 1);
   if (text.size() > kCellTextLimit) {
     std::size_t cut = kCellTextLimit;
     // Never end in the middle of a UTF-8 sequence.

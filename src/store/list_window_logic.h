@@ -26,8 +26,8 @@ struct ListParameters {
   const char* title;
   std::vector<const char*> columns;
   void (*scan)(StoreList&);
-  std::string (*baseDirectory)();   // ends in '/'
-  int initialSortState;             // +n ascending, -n descending by column n (1-based)
+  std::string (*baseDirectory)();  // ends in '/'
+  int initialSortState;            // +n ascending, -n descending by column n (1-based)
   const char* labelPrefix;
   const char* emptyLabel;
 };

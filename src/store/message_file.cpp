@@ -85,15 +85,9 @@ void StoreMessageKey(const SmsKey& key, std::string_view value, SmsMessageRecord
       if (key.text == &SmsMessageRecord::Data) UnescapeLineBreaks(field);
       break;
     }
-    case Kind::Pid:
-      r.pid = static_cast<std::uint8_t>(ParseHexNumber(value) & 0xFF);
-      break;
-    case Kind::Dcs:
-      r.dcs = static_cast<std::uint8_t>(ParseHexNumber(value) & 0xFF);
-      break;
-    case Kind::Boolean:
-      r.binary = config::IsYes(value) ? 1 : 0;
-      break;
+    case Kind::Pid: r.pid = static_cast<std::uint8_t>(ParseHexNumber(value) & 0xFF); break;
+    case Kind::Dcs: r.dcs = static_cast<std::uint8_t>(ParseHexNumber(value) & 0xFF); break;
+    case Kind::Boolean: r.binary = config::IsYes(value) ? 1 : 0; break;
     case Kind::Flag:
       if (config::IsYes(value)) r.RequestFlags |= key.flag;
       break;
@@ -156,7 +150,8 @@ MessageTime ParseMessageTime(std::string_view value) {
     if (value[i] < '0' || value[i] > '9') return {2000, 1, 0, 1, 0, 0, 0, 0};
   auto num = [&](std::size_t at, std::size_t len) {
     std::uint16_t v = 0;
-    for (std::size_t i = at; i < at + len; ++i) v = static_cast<std::uint16_t>(v * 10 + (value[i] - '0'));
+    for (std::size_t i = at; i < at + len; ++i)
+      v = static_cast<std::uint16_t>(v * 10 + (value[i] - '0'));
     return v;
   };
   t.year = num(0, 4);

@@ -43,20 +43,19 @@ inline constexpr std::size_t kReceiptMessageId = 150;
 // versions of the services. A longer file is no message the services wrote and is left out
 // rather than read.
 inline constexpr std::size_t kMessageFileCap = 256 * 1024;
-static_assert(kMessageFileCap >= 4 * (sms_capacity::kPhoneNumber + sms_capacity::kSender +
-                                      sms_capacity::kData + sms_capacity::kUdh +
-                                      sms_capacity::kSubmittedBy + sms_capacity::kSubmitUser +
-                                      sms_capacity::kServiceType + sms_capacity::kRouteToLocalUser +
-                                      sms_capacity::kSmppOptions + sms_capacity::kSmscRoute +
-                                      sms_capacity::kValidity + sms_capacity::kBillingInfo +
-                                      sms_capacity::kLastErrorInfo + sms_capacity::kModemName +
-                                      sms_capacity::kReceiptMessageId));
+static_assert(kMessageFileCap >=
+              4 * (sms_capacity::kPhoneNumber + sms_capacity::kSender + sms_capacity::kData +
+                   sms_capacity::kUdh + sms_capacity::kSubmittedBy + sms_capacity::kSubmitUser +
+                   sms_capacity::kServiceType + sms_capacity::kRouteToLocalUser +
+                   sms_capacity::kSmppOptions + sms_capacity::kSmscRoute + sms_capacity::kValidity +
+                   sms_capacity::kBillingInfo + sms_capacity::kLastErrorInfo +
+                   sms_capacity::kModemName + sms_capacity::kReceiptMessageId));
 
 // Bits of SmsMessageRecord::RequestFlags.
 namespace request_flag {
 inline constexpr std::uint32_t kReplyRequested = 0x01;
 inline constexpr std::uint32_t kReceiptRequested = 0x02;
-inline constexpr std::uint32_t kReceiptStatus = 0x04;      // common to the three below
+inline constexpr std::uint32_t kReceiptStatus = 0x04;  // common to the three below
 inline constexpr std::uint32_t kReceiptDelivered = 0x0C;
 inline constexpr std::uint32_t kReceiptIntransit = 0x14;
 inline constexpr std::uint32_t kReceiptFailed = 0x24;
@@ -108,9 +107,9 @@ MessageTime ParseMessageTime(std::string_view value);
 inline constexpr std::size_t kMmsHeaderWindow = 8191;
 
 struct MmsHeaderFields {
-  std::string from;      // "From:" (149 characters, cut before "/TYPE=")
-  std::string to;        // "To:", as "From:"
-  std::string subject;   // "Subject:" (499 characters)
+  std::string from;                           // "From:" (149 characters, cut before "/TYPE=")
+  std::string to;                             // "To:", as "From:"
+  std::string subject;                        // "Subject:" (499 characters)
   std::vector<std::string> contentLocations;  // every "X-VykMMS-Content-Location:" value
 };
 

@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "interaction/interaction.h"
 #include "config/directories.h"
 #include "config/safe_files.h"
 #include "config/text.h"
+#include "interaction/interaction.h"
 #include "store/lines.h"
 #include "store/message_file.h"
 
@@ -133,10 +133,8 @@ std::string LocationProblemText(const std::string& name, LocationProblem problem
   switch (problem) {
     case LocationProblem::Outside:
       return name + " is not opened: its location lies outside the received MMS directory.";
-    case LocationProblem::Missing:
-      return name + " does not exist.";
-    case LocationProblem::None:
-      break;
+    case LocationProblem::Missing: return name + " does not exist.";
+    case LocationProblem::None: break;
   }
   return {};
 }
@@ -145,7 +143,8 @@ ViewResult ViewContentObject(const ContentObject& object, const std::string& mms
   LocationProblem problem = LocationProblem::None;
   std::optional<std::string> full = ResolveContentLocation(mmsDirectory, object.location, &problem);
   if (!full) {
-    ShowOwned(LocationProblemText(object.name.empty() ? object.location : object.name, problem), Icon::Error);
+    ShowOwned(LocationProblemText(object.name.empty() ? object.location : object.name, problem),
+              Icon::Error);
     return problem == LocationProblem::Missing ? ViewResult::Missing : ViewResult::Outside;
   }
   bool viewer = config::FindNoCase(object.text, "application/smil") != std::string::npos ||

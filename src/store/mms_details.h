@@ -20,9 +20,9 @@ struct ContentObject {
 };
 
 struct MmsDetails {
-  std::string headerText;               // the first 8191 bytes of the header file
-  std::vector<ContentObject> objects;   // in header order
-  int selected = -1;                    // the first object, or -1 when there is none
+  std::string headerText;              // the first 8191 bytes of the header file
+  std::vector<ContentObject> objects;  // in header order
+  int selected = -1;                   // the first object, or -1 when there is none
 };
 
 // Reads a header file; a file that cannot be opened gives empty details.

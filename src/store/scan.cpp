@@ -26,7 +26,8 @@ constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BT
 class OpenMessage {
  public:
   OpenMessage(const StoreWalker& walker, std::size_t cap)
-      : OpenMessage(walker.DirectoryFd(), walker.fileName, walker.base + walker.relativePath, cap) {}
+      : OpenMessage(walker.DirectoryFd(), walker.fileName, walker.base + walker.relativePath, cap) {
+  }
   OpenMessage(int directoryFd, std::string_view relativePath, const std::string& shownAs,
               std::size_t cap)
       : cap_(cap) {
@@ -212,8 +213,12 @@ void ScanReceivedMms(const std::string& base, StoreList& list) {
   }
 }
 
-void ScanOutboundSmsQueue(StoreList& list) { ScanOutboundSmsQueue(config::OutboundSmsQueueDir(), list); }
-void ScanOutboundMmsQueue(StoreList& list) { ScanOutboundMmsQueue(config::OutboundMmsQueueDir(), list); }
+void ScanOutboundSmsQueue(StoreList& list) {
+  ScanOutboundSmsQueue(config::OutboundSmsQueueDir(), list);
+}
+void ScanOutboundMmsQueue(StoreList& list) {
+  ScanOutboundMmsQueue(config::OutboundMmsQueueDir(), list);
+}
 void ScanReceivedSms(StoreList& list) { ScanReceivedSms(config::ReceivedSmsDir(), list); }
 void ScanReceivedMms(StoreList& list) { ScanReceivedMms(config::ReceivedMmsDir(), list); }
 

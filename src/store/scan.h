@@ -4,9 +4,10 @@
 // counted and left out.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "store/entry.h"
 

@@ -12,7 +12,8 @@
 
 namespace vyk::ui {
 
-TableListControl::TableListControl(QTableView* view, ListModel* model, ListFilterModel* filter, QLabel* label)
+TableListControl::TableListControl(QTableView* view, ListModel* model, ListFilterModel* filter,
+                                   QLabel* label)
     : view_(view), model_(model), filter_(filter), label_(label) {}
 
 void TableListControl::SetRowCount(int rows) { model_->SetRowCount(rows); }
@@ -32,7 +33,8 @@ int TableListControl::FirstSelected() const {
 
 std::vector<int> TableListControl::SelectedRows() const {
   QModelIndexList shown = view_->selectionModel()->selectedRows();
-  std::sort(shown.begin(), shown.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::sort(shown.begin(), shown.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   std::vector<int> rows;
   for (const QModelIndex& index : shown) rows.push_back(filter_->mapToSource(index).row());
   return rows;
@@ -51,7 +53,9 @@ void TableListControl::SelectRow(int row) {
 
 void TableListControl::DeselectRow(int row) {
   QModelIndex index = filter_->mapFromSource(model_->index(row, 0));
-  if (index.isValid()) view_->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  if (index.isValid())
+    view_->selectionModel()->select(index,
+                                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void TableListControl::EnsureVisible(int row) {

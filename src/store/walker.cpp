@@ -53,8 +53,10 @@ bool MatchesAny(const char* name, std::string_view patterns, std::size_t& matche
 // change is older than kStaleSeconds (a link of that name is left alone).
 void RemoveStaleEntry(int parentFd, const std::string& name) {
   struct stat st {};
-  if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return;
-  if (st.st_mtime < std::time(nullptr) - kStaleSeconds) ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+  if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    return;
+  if (st.st_mtime < std::time(nullptr) - kStaleSeconds)
+    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
 }
 
 void CloseDir(DIR*& dir) {
@@ -78,8 +80,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || config::UpperAscii(pattern[p]) == config::UpperAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || config::UpperAscii(pattern[p]) ==
+                                                               config::UpperAscii(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {

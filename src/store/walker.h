@@ -21,12 +21,12 @@ struct StoreWalker {
   // Whether the walk removes stale empty sub-directories (the queue scanners do not).
   bool removeStale = true;
 
-  std::string base;          // the base directory, ending in '/'
-  std::string pattern;       // file-name patterns ('*', '?'; letter case ignored), ';' between
+  std::string base;     // the base directory, ending in '/'
+  std::string pattern;  // file-name patterns ('*', '?'; letter case ignored), ';' between
   std::size_t matchedPattern = 0;  // which of the patterns the current file matched
-  std::string subdirectory;  // the current sub-directory, empty for the base itself
-  std::string fileName;      // the current file's name
-  std::string relativePath;  // subdirectory + '/' + fileName, or fileName
+  std::string subdirectory;        // the current sub-directory, empty for the base itself
+  std::string fileName;            // the current file's name
+  std::string relativePath;        // subdirectory + '/' + fileName, or fileName
 
   // The open directory of the current file (for openat), or -1.
   int DirectoryFd() const;

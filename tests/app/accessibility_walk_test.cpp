@@ -40,9 +40,9 @@
 #include "interaction/wait_dialog.h"
 #include "monitor/counter_chart_dialog.h"
 #include "monitor/event_log_dialog.h"
+#include "pages/add_modem_dialog.h"
 #include "pages/command_editor_dialog.h"
 #include "pages/mm7_dialog.h"
-#include "pages/add_modem_dialog.h"
 #include "pages/operator_chooser_dialog.h"
 #include "pages/operator_presets.h"
 #include "pages/user_editor_dialog.h"
@@ -62,7 +62,8 @@ namespace fs = std::filesystem;
 // How a control is named in a report: its object name and class.
 std::string Who(const QWidget* w) {
   std::string who = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
-  if (w->objectName().isEmpty() && w->parentWidget()) who += " in " + w->parentWidget()->objectName().toStdString();
+  if (w->objectName().isEmpty() && w->parentWidget())
+    who += " in " + w->parentWidget()->objectName().toStdString();
   return who;
 }
 
@@ -135,7 +136,8 @@ QWidget* ControlAfter(QLabel* label) {
     int row = -1;
     QFormLayout::ItemRole role;
     form->getWidgetPosition(label, &row, &role);
-    if (role == QFormLayout::LabelRole) return FirstWidget(form->itemAt(row, QFormLayout::FieldRole));
+    if (role == QFormLayout::LabelRole)
+      return FirstWidget(form->itemAt(row, QFormLayout::FieldRole));
     if (role == QFormLayout::SpanningRole && row + 1 < form->rowCount()) {
       if (QWidget* w = FirstWidget(form->itemAt(row + 1, QFormLayout::SpanningRole))) return w;
       return FirstWidget(form->itemAt(row + 1, QFormLayout::FieldRole));
@@ -172,18 +174,23 @@ void CheckNames(QWidget* window, const std::string& title, Findings& f) {
     }
     auto [it, fresh] = seen.emplace(name.toLower(), Who(w));
     if (!fresh)
-      f.problems.push_back(title + ": name \"" + name.toStdString() + "\" twice: " + it->second + ", " + Who(w));
+      f.problems.push_back(title + ": name \"" + name.toStdString() + "\" twice: " + it->second +
+                           ", " + Who(w));
     // A drop-down list's pop-up list is its child for a screen reader, in a window of its own.
     if (qobject_cast<QComboBox*>(w)) {
       QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(w);
       for (int i = 0; i < combo->childCount(); ++i) {
         QAccessibleInterface* part = combo->child(i);
-        if (!part || !part->state().focusable || part->object() == static_cast<QComboBox*>(w)->lineEdit()) continue;
+        if (!part || !part->state().focusable ||
+            part->object() == static_cast<QComboBox*>(w)->lineEdit())
+          continue;
         ++f.controls;
         QString partName = part->text(QAccessible::Name).trimmed();
-        if (partName.isEmpty()) f.problems.push_back(title + ": no accessible name: the list of " + Who(w));
+        if (partName.isEmpty())
+          f.problems.push_back(title + ": no accessible name: the list of " + Who(w));
         else if (!seen.emplace(partName.toLower(), "the list of " + Who(w)).second)
-          f.problems.push_back(title + ": name \"" + partName.toStdString() + "\" twice, the list of " + Who(w));
+          f.problems.push_back(title + ": name \"" + partName.toStdString() +
+                               "\" twice, the list of " + Who(w));
       }
     }
   }
@@ -197,7 +204,9 @@ QWidget* NextTabStop(QWidget* w) {
 }
 
 // Where a control sits on the screen, in the window's coordinates.
-QRect Place(QWidget* w, QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+QRect Place(QWidget* w, QWidget* window) {
+  return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
 
 // What one screen shows at once.
 void CheckScreen(QWidget* window, const std::string& screen, Findings& f) {
@@ -208,7 +217,9 @@ void CheckScreen(QWidget* window, const std::string& screen, Findings& f) {
     QString letter = Mnemonic(text);
     if (letter.isEmpty()) return;
     auto [it, fresh] = letters.emplace(letter, Who(w));
-    if (!fresh) f.problems.push_back(where("mnemonic " + letter.toStdString() + " twice: " + it->second + ", " + Who(w)));
+    if (!fresh)
+      f.problems.push_back(
+          where("mnemonic " + letter.toStdString() + " twice: " + it->second + ", " + Who(w)));
   };
   const QList<QWidget*> shown = [&] {
     QList<QWidget*> list;
@@ -228,7 +239,8 @@ void CheckScreen(QWidget* window, const std::string& screen, Findings& f) {
       static const QStringList kKeyed = {"OK", "Cancel", "Close"};
       bool keyed = qobject_cast<QPushButton*>(b) && kKeyed.contains(b->text());
       // A "Show" box belongs to the masked field right before it in the Tab order.
-      auto* revealed = qobject_cast<QWidget*>(b->property(kRevealedFieldProperty).value<QObject*>());
+      auto* revealed =
+          qobject_cast<QWidget*>(b->property(kRevealedFieldProperty).value<QObject*>());
       bool partOfField = revealed && NextTabStop(revealed) == b;
       if (Mnemonic(b->text()).isEmpty() && !keyed && !pressedByLabel.contains(b) && !partOfField)
         f.problems.push_back(where("button without a mnemonic: " + Who(b)));
@@ -242,8 +254,10 @@ void CheckScreen(QWidget* window, const std::string& screen, Findings& f) {
       bool labelsInput = (next && IsInput(next)) || (l->buddy() && Focusable(l->buddy()));
       bool hasMnemonic = !Mnemonic(l->text()).isEmpty() || readOnly;
       if ((hasMnemonic || labelsInput) && !l->buddy())
-        f.problems.push_back(where("label without a buddy: " + Who(l) + " \"" + l->text().toStdString() + "\""));
-      if (labelsInput && !hasMnemonic) f.problems.push_back(where("label of an input without a mnemonic: " + Who(l)));
+        f.problems.push_back(
+            where("label without a buddy: " + Who(l) + " \"" + l->text().toStdString() + "\""));
+      if (labelsInput && !hasMnemonic)
+        f.problems.push_back(where("label of an input without a mnemonic: " + Who(l)));
       if (l->buddy() && (!InWindow(l->buddy(), window) || !l->buddy()->isVisibleTo(window)))
         f.problems.push_back(where("buddy not shown with its label: " + Who(l)));
       if (l->buddy()) note(l->text(), l);
@@ -256,7 +270,8 @@ void CheckScreen(QWidget* window, const std::string& screen, Findings& f) {
   // window, and left to right within a row; the one step back up is where it wraps around.
   std::vector<QWidget*> chain;
   for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-    if (!InWindow(w, window) || !w->isVisibleTo(window) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (!InWindow(w, window) || !w->isVisibleTo(window) || !(w->focusPolicy() & Qt::TabFocus))
+      continue;
     if (w->focusProxy()) continue;  // Tab lands on the proxy
     bool inner = false;
     for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
@@ -288,7 +303,9 @@ struct Window {
   std::vector<std::pair<std::string, std::function<void()>>> screens;
 };
 
-Window Single(QWidget* w) { return Window{std::unique_ptr<QWidget>(w), {{"", [] {}}}}; }
+Window Single(QWidget* w) {
+  return Window{std::unique_ptr<QWidget>(w), {{"", [] {}}}};
+}
 
 constexpr const char* kPresets = R"(<?xml version="1.0"?>
 <serviceproviders format="2.0">
@@ -306,7 +323,8 @@ class AccessibilityWalk : public ::testing::Test {
     app::ClearFlags();
     const std::string& dir = test::ProcessDataDir();
     fs::create_directories(dir + "MMS-IN/M1");
-    test::WriteFile(dir + "SMSGW.INI", "[SMSGW]\r\nModem1=usb-Walk_Modem-if00\r\nMMSDir=" + dir + "MMS-IN\r\n");
+    test::WriteFile(dir + "SMSGW.INI",
+                    "[SMSGW]\r\nModem1=usb-Walk_Modem-if00\r\nMMSDir=" + dir + "MMS-IN\r\n");
     config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
     test::WriteFile(dir + "MMS-IN/M1/text.txt", "hello");
     header = test::WriteFile(dir + "MMS-IN/M1.HDR",
@@ -364,15 +382,21 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
       {"operator chooser", "countryCombo", [this] { return Single(new OperatorChooser(presets)); }},
       {"MM7 receiver", "serverAddressEdit", [] { return Single(new Mm7Dialog()); }},
       {"user editor", "userNameEdit", [this] { return Single(new UserEditor(user, 0)); }},
-      {"command editor", "prefixEdit", [] { return Single(new CommandEditor("*\thttp://localhost/\tNo")); }},
-      {"outbound SMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::OutboundSms)); }},
-      {"outbound MMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::OutboundMms)); }},
-      {"received SMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::ReceivedSms)); }},
-      {"received MMS list", "messageTable", [] { return Single(new ListWindowDialog(store::ListKind::ReceivedMms)); }},
+      {"command editor", "prefixEdit",
+       [] { return Single(new CommandEditor("*\thttp://localhost/\tNo")); }},
+      {"outbound SMS list", "messageTable",
+       [] { return Single(new ListWindowDialog(store::ListKind::OutboundSms)); }},
+      {"outbound MMS list", "messageTable",
+       [] { return Single(new ListWindowDialog(store::ListKind::OutboundMms)); }},
+      {"received SMS list", "messageTable",
+       [] { return Single(new ListWindowDialog(store::ListKind::ReceivedSms)); }},
+      {"received MMS list", "messageTable",
+       [] { return Single(new ListWindowDialog(store::ListKind::ReceivedMms)); }},
       {"MMS details", "headerView", [this] { return Single(new MmsDetailsDialog(header)); }},
       {"event log", "eventList",
        [this] {
-         return Single(new EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(journal.path())));
+         return Single(new EventLogWindow(
+             nullptr, std::make_unique<monitor::EventLogReader>(journal.path())));
        }},
       {"30-day chart", "closeButton", [] { return Single(MakeCounterChart(nullptr)); }},
       {"text viewer", "viewerText",
@@ -404,8 +428,8 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
     QWidget* focus = QApplication::focusWidget();
     QString focused = focus && w.widget->isAncestorOf(focus) ? focus->objectName() : QString();
     if (focused != firstFocus)
-      all.problems.push_back(std::string(title) + ": opens with the focus on \"" + focused.toStdString() +
-                             "\", not on \"" + firstFocus + "\"");
+      all.problems.push_back(std::string(title) + ": opens with the focus on \"" +
+                             focused.toStdString() + "\", not on \"" + firstFocus + "\"");
     for (const auto& [screen, show] : w.screens) {
       show();
       test::ProcessEvents();
@@ -415,16 +439,17 @@ TEST_F(AccessibilityWalk, EveryWindowTheConsoleOpens) {
       Findings names;
       CheckNames(w.widget.get(), title, names);
       for (const std::string& p : names.problems)
-        if (std::find(all.problems.begin(), all.problems.end(), p) == all.problems.end()) all.problems.push_back(p);
+        if (std::find(all.problems.begin(), all.problems.end(), p) == all.problems.end())
+          all.problems.push_back(p);
       if (&show == &w.screens.back().second) all.controls += names.controls;
     }
     w.widget->hide();
   }
   std::string report;
   for (const std::string& p : all.problems) report += "\n  " + p;
-  EXPECT_TRUE(all.problems.empty()) << all.problems.size() << " problems in " << windows.size()
-                                    << " windows (" << all.screens << " screens, " << all.controls
-                                    << " focusable controls):" << report;
+  EXPECT_TRUE(all.problems.empty())
+      << all.problems.size() << " problems in " << windows.size() << " windows (" << all.screens
+      << " screens, " << all.controls << " focusable controls):" << report;
   std::cout << "Walked " << windows.size() << " windows, " << all.screens << " screens, "
             << all.controls << " focusable controls.\n";
 }
@@ -439,12 +464,14 @@ TEST_F(AccessibilityWalk, GuidanceOnTheFieldsWhoseLabelsLeaveThemOpen) {
     std::vector<const char*> controls;
   } explained[] = {
       {"modemPage",
-       {"pinEdit", "defaultAccessRadio", "gsmAccessRadio", "gprsAccessRadio", "storageCombo", "apnEdit",
-        "apnLoginEdit", "apnPasswordEdit", "wapGatewayEdit", "mmsServerUrlEdit", "nonStandardConnectionCheck"}},
-      {"serverPage", {"webPortEdit", "enableSmppCheck", "smppPortEdit", "enableMm7Check", "mm7PortEdit"}},
+       {"pinEdit", "defaultAccessRadio", "gsmAccessRadio", "gprsAccessRadio", "storageCombo",
+        "apnEdit", "apnLoginEdit", "apnPasswordEdit", "wapGatewayEdit", "mmsServerUrlEdit",
+        "nonStandardConnectionCheck"}},
+      {"serverPage",
+       {"webPortEdit", "enableSmppCheck", "smppPortEdit", "enableMm7Check", "mm7PortEdit"}},
       {"twoWayPage",
-       {"processSmsCheck", "routeLocalRadio", "localUserCombo", "useCommandsRadio", "charsetCombo", "processMmsCheck",
-        "mmsInRadio", "mm7RouteRadio"}},
+       {"processSmsCheck", "routeLocalRadio", "localUserCombo", "useCommandsRadio", "charsetCombo",
+        "processMmsCheck", "mmsInRadio", "mm7RouteRadio"}},
       {"debugLogsPage", {"gatewayDebugCheck", "mmscDebugCheck", "mmsWapDebugCheck"}},
   };
   for (const auto& [page, controls] : explained) {
@@ -454,7 +481,8 @@ TEST_F(AccessibilityWalk, GuidanceOnTheFieldsWhoseLabelsLeaveThemOpen) {
       auto* control = test::Find<QWidget>(shown, name);
       ASSERT_NE(control, nullptr);
       EXPECT_FALSE(control->toolTip().isEmpty()) << name;
-      QString description = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+      QString description =
+          QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
       EXPECT_FALSE(description.isEmpty()) << name;
     }
   }

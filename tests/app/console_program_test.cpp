@@ -1,12 +1,13 @@
 // The built vyksms-console run as a program: --help, --version, the run without a switch,
 // the start-up files and row 7, each against a data directory of the test's own.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +40,7 @@ std::string Drain(int fd) {
 // Runs a program with VYKSMS_DATA_DIR set (and the extra "NAME=value" settings; an empty
 // value unsets), standard input from /dev/null.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& dataDir, const std::vector<std::string>& env = {}) {
+                      const std::string& dataDir, const std::vector<std::string>& env = {}) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
@@ -58,10 +59,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     for (const std::string& e : env) {
       std::string name = e.substr(0, e.find('='));
       std::string value = e.substr(name.size() + 1);
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -216,8 +215,10 @@ TEST_F(ConsoleProgram, DataDirectoryTooLongForItsFilesIsRefused) {
        {std::vector<std::string>{}, {"/INSTALLSERVICE"}, {"--status"}}) {
     ProgramRun r = RunProgram(console_, args, tooLong);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "vyksms-console: the data directory is too long: 248 bytes, at most 247 so "
-                     "that the paths of its files fit in 260 bytes: " + tooLong + "\n");
+    EXPECT_EQ(r.err,
+              "vyksms-console: the data directory is too long: 248 bytes, at most 247 so that the "
+              "paths of its files fit in 260 bytes: " +
+                  tooLong + "\n");
     EXPECT_EQ(r.out, "");
   }
   // Given with --data-dir: the same.
@@ -233,9 +234,8 @@ TEST_F(ConsoleProgram, DataDirectoryTooLongForItsFilesIsRefused) {
 TEST_F(ConsoleProgram, DataDirOptionWinsOverTheEnvironmentAndIsNoSwitch) {
   test::TempDir other;
   // A directory named like a switch is a directory, not the remove switch.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--data-dir", other.path()},
-        {"/q", "--data-dir=" + other.path()}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--data-dir", other.path()},
+                                               {"/q", "--data-dir=" + other.path()}}) {
     ProgramRun r = RunProgram(console_, args, data_.path());
     EXPECT_EQ(r.code, 3) << r.err;  // no switch: the windows are missing in this build
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
@@ -265,9 +265,10 @@ TEST_F(ConsoleProgram, UserServicesWithoutAUserManagerSayWhyInOneLine) {
     ProgramRun r = RunProgram(console_, {"--user-services", "/STARTSERVICE"}, data_.path(), env);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "no hang";
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("vyksms-console: --user-services: the user's service manager cannot be "
-                          "reached (", 0),
-              0u)
+    EXPECT_EQ(
+        r.err.rfind(
+            "vyksms-console: --user-services: the user's service manager cannot be reached (", 0),
+        0u)
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
@@ -283,8 +284,8 @@ TEST_F(ConsoleProgram, UnderPkexecOnlyWhatTheWindowsAskRuns) {
       {},  // the windows, as root
       {"--data-dir", data, "--relay-messages"},
       {"--data-dir", data, "--relay-messages", "/WIZARD"},
-      {"--data-dir", data, "--relay-messages", "--rules-dir", data_ / "rules", "--ignore-modem-for-modemmanager",
-       "/dev/null"},
+      {"--data-dir", data, "--relay-messages", "--rules-dir", data_ / "rules",
+       "--ignore-modem-for-modemmanager", "/dev/null"},
       {"--data-dir", data, "--relay-messages", "--modem-dir", data_.path(), "/MODEMTEST"},
       {"--data-dir", data, "--relay-messages", "--status"},
       {"--data-dir", data, "/INSTALLSERVICE"},
@@ -311,16 +312,19 @@ TEST_F(ConsoleProgram, UnderPkexecOnlyWhatTheWindowsAskRuns) {
   }
   // Accepted: the command's boxes come back as relay lines (a device that does not exist
   // is refused by the command itself, after the door) ...
-  ProgramRun rule = RunProgram(
-      console_, {"--data-dir", data, "--relay-messages", "--ignore-modem-for-modemmanager", "/dev/vyk-no-such-device"},
-      data_.path(), pkexec);
+  ProgramRun rule = RunProgram(console_,
+                               {"--data-dir", data, "--relay-messages",
+                                "--ignore-modem-for-modemmanager", "/dev/vyk-no-such-device"},
+                               data_.path(), pkexec);
   EXPECT_EQ(rule.code, 1) << rule.err;
-  EXPECT_EQ(rule.out, "vyksms-box\t1\t00\tVyk SMS/MMS Gateway Lite Edition (v2010.01.27)\t"
-                      "No such device: /dev/vyk-no-such-device\n");
+  EXPECT_EQ(rule.out,
+            "vyksms-box\t1\t00\tVyk SMS/MMS Gateway Lite Edition (v2010.01.27)\t"
+            "No such device: /dev/vyk-no-such-device\n");
   // ... and the GPRS test writes its Result into the data directory it was given (where the
   // page has put the hand-off file first; without one the page has given up on the test).
   test::WriteFile(data + "MODEMTEST.INI", "[ModemTest]\nModemName=usb-Demo\n");
-  ProgramRun gprs = RunProgram(console_, {"--data-dir", data, "--relay-messages", "/MODEMTEST"}, data_.path(), pkexec);
+  ProgramRun gprs = RunProgram(console_, {"--data-dir", data, "--relay-messages", "/MODEMTEST"},
+                               data_.path(), pkexec);
   EXPECT_EQ(gprs.code, 0) << gprs.err;
   EXPECT_NE(test::ReadFile(data + "MODEMTEST.INI").find("Result="), std::string::npos);
 

@@ -36,8 +36,7 @@ TEST(ElevatedArguments, WhatTheWindowsAskIsAccepted) {
       // The options may stand anywhere among the switches, and in their other spelling.
       {"/QUIET", "--relay-messages", "/I", "--data-dir=/srv/vyk data/"},
   };
-  for (const Args& a : accepted)
-    EXPECT_EQ(ElevatedRefusal(a), "") << ::testing::PrintToString(a);
+  for (const Args& a : accepted) EXPECT_EQ(ElevatedRefusal(a), "") << ::testing::PrintToString(a);
 }
 
 TEST(ElevatedArguments, EverythingElseIsRefusedWithItsReason) {
@@ -66,10 +65,12 @@ TEST(ElevatedArguments, EverythingElseIsRefusedWithItsReason) {
       {Given({"/STOPSERVICE", "extra"}), "'extra' is not accepted"},
       {Given({"/STOPSERVICE\n"}), "'/STOPSERVICE\\x0a' is not accepted"},
       {Given({"--clear-journal", "now"}), "--clear-journal takes no argument"},
-      {{"--clear-journal", "--data-dir", "/d/", "--relay-messages"}, "--clear-journal takes no argument"},
+      {{"--clear-journal", "--data-dir", "/d/", "--relay-messages"},
+       "--clear-journal takes no argument"},
       {Given({"--ignore-modem-for-modemmanager"}), "takes one device"},
       {Given({"--ignore-modem-for-modemmanager", "/etc/shadow"}), "needs a device under /dev/"},
-      {Given({"--ignore-modem-for-modemmanager", "/dev/../etc/shadow"}), "needs a device under /dev/"},
+      {Given({"--ignore-modem-for-modemmanager", "/dev/../etc/shadow"}),
+       "needs a device under /dev/"},
       {Given({"--ignore-modem-for-modemmanager", "/dev/"}), "needs a device under /dev/"},
       {Given({"--ignore-modem-for-modemmanager", "ttyUSB0"}), "needs a device under /dev/"},
       // One operation at a time; the quiet switch once, with a service switch.
@@ -102,8 +103,9 @@ TEST(ElevatedArguments, EveryCommandLineTheWindowsBuildIsAccepted) {
   service::ServiceSetup s;
   s.dataDirectory = "/var/lib/vyksms/";
   service::SetServiceSetup(s);
-  for (const char* operation : {"/STOPSERVICE", "/STARTSERVICE", "/RESTARTSERVICE", "/INSTALLSERVICE",
-                                "/REMOVESERVICE", "/MODEMTEST", "--clear-journal"}) {
+  for (const char* operation :
+       {"/STOPSERVICE", "/STARTSERVICE", "/RESTARTSERVICE", "/INSTALLSERVICE", "/REMOVESERVICE",
+        "/MODEMTEST", "--clear-journal"}) {
     Args command = service::ElevatedCommand(operation);
     EXPECT_EQ(ElevatedRefusal(Args(command.begin() + 1, command.end())), "") << operation;
   }

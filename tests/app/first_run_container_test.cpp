@@ -21,8 +21,8 @@
 #include "service/services.h"
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"
-#include "support/process_data_dir.h"
 #include "support/container_support.h"
+#include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 #include "support/ui_support.h"
@@ -42,9 +42,9 @@ void DeliveringDropIns(const std::string& dataDir) {
   for (auto [unit, program] : {std::pair{"VykSMS", "gatesvc"}, {"VykMMSC", "mediasvc"}}) {
     fs::path dir = std::string("/etc/systemd/system/") + unit + ".service.d";
     fs::create_directories(dir);
-    std::ofstream(dir / "deliver.conf") << "[Service]\nEnvironment=\"VYKSMS_DATA_DIR=" << dataDir
-                                        << "\"\nExecStart=\nExecStart=" << ProgramDir() << program
-                                        << " --deliver\n";
+    std::ofstream(dir / "deliver.conf")
+        << "[Service]\nEnvironment=\"VYKSMS_DATA_DIR=" << dataDir
+        << "\"\nExecStart=\nExecStart=" << ProgramDir() << program << " --deliver\n";
   }
 }
 
@@ -74,17 +74,26 @@ TEST_F(FirstRun, WizardToATestSmsSentThenATestMms) {
 
   // Select Modem: the simulated modem, tested with the dialogue.
   ASSERT_EQ(wizard.currentPage()->objectName(), "selectModemStep");
-  Find<QComboBox>(wizard.currentPage(), "modemCombo")->setEditText(QString::fromStdString(sim.device()));
+  Find<QComboBox>(wizard.currentPage(), "modemCombo")
+      ->setEditText(QString::fromStdString(sim.device()));
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep") << ::testing::PrintToString(port.Texts());
+  ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep")
+      << ::testing::PrintToString(port.Texts());
   EXPECT_EQ(port.Texts().back(), "Modem successfully tested!");
 
   // Modem Settings, then Server Settings: Next installs and starts both services.
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep") << ::testing::PrintToString(port.Texts());
+  ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep")
+      << ::testing::PrintToString(port.Texts());
   wizard.next();
-  ASSERT_EQ(wizard.currentPage()->objectName(), "configurationCompleteStep") << ::testing::PrintToString(port.Texts());
-  EXPECT_TRUE(test::WaitUntil([] { return test::Shell("systemctl is-active VykSMS.service VykMMSC.service") == "active\nactive"; }, 20s));
+  ASSERT_EQ(wizard.currentPage()->objectName(), "configurationCompleteStep")
+      << ::testing::PrintToString(port.Texts());
+  EXPECT_TRUE(test::WaitUntil(
+      [] {
+        return test::Shell("systemctl is-active VykSMS.service VykMMSC.service") ==
+               "active\nactive";
+      },
+      20s));
 
   // Configuration Complete: Yes, on to the test message.
   Find<QRadioButton>(wizard.currentPage(), "yesRadio")->click();
@@ -92,15 +101,19 @@ TEST_F(FirstRun, WizardToATestSmsSentThenATestMms) {
   QWidget* page = wizard.currentPage();
   ASSERT_EQ(page->objectName(), "testMessageStep");
   QLineEdit* phone = Find<QLineEdit>(page, "phoneEdit");
-  ASSERT_TRUE(test::WaitUntil([&] { return phone->isEnabled(); }, 5s)) << "the gateway runs: the field is usable";
+  ASSERT_TRUE(test::WaitUntil([&] { return phone->isEnabled(); }, 5s))
+      << "the gateway runs: the field is usable";
   phone->setText("+15551234567");
   QPushButton* sms = Find<QPushButton>(page, "sendSmsButton");
   ASSERT_TRUE(test::WaitUntil([&] { return sms->isEnabled(); }, 3s));
   sms->click();
-  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "smsStatusText") == pages::kStatusWaiting; }, 3s))
+  EXPECT_TRUE(
+      test::WaitUntil([&] { return Text(page, "smsStatusText") == pages::kStatusWaiting; }, 3s))
       << Text(page, "smsStatusText").toStdString();
-  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "smsStatusText") == pages::kStatusSent; }, 30s))
-      << Text(page, "smsStatusText").toStdString() << " / " << Text(page, "smsDetailText").toStdString();
+  EXPECT_TRUE(
+      test::WaitUntil([&] { return Text(page, "smsStatusText") == pages::kStatusSent; }, 30s))
+      << Text(page, "smsStatusText").toStdString() << " / "
+      << Text(page, "smsDetailText").toStdString();
   std::string sent = test::ReadFile(record / "sent.txt");
   EXPECT_NE(sent.find("+15551234567"), std::string::npos) << sent;
   EXPECT_NE(sent.find("VykSMS Test Message"), std::string::npos) << sent;
@@ -109,8 +122,10 @@ TEST_F(FirstRun, WizardToATestSmsSentThenATestMms) {
   QPushButton* mms = Find<QPushButton>(page, "sendMmsButton");
   ASSERT_TRUE(test::WaitUntil([&] { return mms->isEnabled(); }, 5s));
   mms->click();
-  EXPECT_TRUE(test::WaitUntil([&] { return Text(page, "mmsStatusText") == pages::kStatusSent; }, 30s))
-      << Text(page, "mmsStatusText").toStdString() << " / " << Text(page, "mmsDetailText").toStdString();
+  EXPECT_TRUE(
+      test::WaitUntil([&] { return Text(page, "mmsStatusText") == pages::kStatusSent; }, 30s))
+      << Text(page, "mmsStatusText").toStdString() << " / "
+      << Text(page, "mmsDetailText").toStdString();
   EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
 }
 

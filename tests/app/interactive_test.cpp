@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sheet/change_protocol.h"
 #include "app/startup.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "sheet/change_protocol.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -42,7 +42,8 @@ class Interactive : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kDataDirSet);
     PrepareConfiguration();
-    for (const std::string& f : {config::GatewayIniPath(), config::MmscIniPath(), config::MmsWapIniPath()})
+    for (const std::string& f :
+         {config::GatewayIniPath(), config::MmscIniPath(), config::MmsWapIniPath()})
       test::WriteFile(f, "");
   }
   void SetModem(const char* modem) {

@@ -8,12 +8,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "sheet/change_protocol.h"
 #include "app/page_catalog_qt.h"
 #include "app/setup_wizard_dialog.h"
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "sheet/change_protocol.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -58,7 +58,8 @@ TEST_F(SheetTest, WizardAlwaysShowsHelpUsableOnlyWithTheManual) {
 }
 
 TEST_F(SheetTest, TabsFollowTheSheetOrderAndTheStatusPageComesFirst) {
-  const QStringList order = {"Status", "Modem", "Server", "Users", "2-Way", "Test Message", "Debug Logs"};
+  const QStringList order = {"Status", "Modem",        "Server",    "Users",
+                             "2-Way",  "Test Message", "Debug Logs"};
   MainSheet sheet(MainSheetPages(), QString());
   QTabWidget* tabs = sheet.Tabs();
   int last = -1;

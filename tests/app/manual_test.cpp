@@ -18,8 +18,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::size_t Count(const std::string& text, const std::regex& pattern) {
-  return static_cast<std::size_t>(
-      std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+  return static_cast<std::size_t>(std::distance(
+      std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
 }
 
 // The text of the PDF (pages `first` to `last`, 0 for all), or nothing without pdftotext.
@@ -54,29 +54,63 @@ TEST(Manual, EmbedsTheScreenshots) {
   const std::string source = ReadAll(VYK_MANUAL_SOURCE);
   const std::regex image(R"(!\[[^\]]*\]\(([^)]+)\))");
   std::size_t present = 0;
-  for (auto i = std::sregex_iterator(source.begin(), source.end(), image); i != std::sregex_iterator(); ++i) {
+  for (auto i = std::sregex_iterator(source.begin(), source.end(), image);
+       i != std::sregex_iterator(); ++i) {
     const std::string name = std::filesystem::path((*i)[1].str()).filename();
     if (std::filesystem::exists(std::filesystem::path(VYK_MANUAL_SHOTS) / name)) ++present;
   }
   EXPECT_GE(present, 10u) << "the screenshots the manual shows are not made any more";
   const std::string pdf = ReadAll(VYK_MANUAL_FILE);
   // An image with transparency brings its mask as an image object of its own.
-  EXPECT_EQ(Count(pdf, std::regex("/Subtype /Image")) - Count(pdf, std::regex(R"(/SMask \d)")), present);
+  EXPECT_EQ(Count(pdf, std::regex("/Subtype /Image")) - Count(pdf, std::regex(R"(/SMask \d)")),
+            present);
 }
 
 TEST(Manual, ReadsBackWithItsKeyTexts) {
   if (!HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   const std::string text = PdfText();
   ASSERT_FALSE(text.empty());
-  for (const char* wanted :
-       {"User Manual", "Contents", "never sends a message itself", "VykSMS.service", "VykMMSC.service",
-        "vyksms", "dialout", "systemd-journal", "pkexec", "Select Modem", "Modem Settings", "Server Settings",
-        "Configuration Complete", "Send Test Message", "Status page", "Modem page", "Server page", "Users page",
-        "2-Way page", "Test Message page", "Debug Logs page", "Received SMS Messages", "MMS Message Details",
-        "Event Log", "30-day chart", "Command editor", "MM7 receiver settings", "--status", "--list KIND",
-        "--test-modem", "--list-modems", "--data-dir", "--user-services", "/INSTALLSERVICE",
-        "/dev/serial/by-id/", "ID_MM_DEVICE_IGNORE", "/etc/udev/rules.d/", "Another application is already",
-        "systemctl status VykSMS.service", "journalctl -t VykSMS", "/var/log/journal/"})
+  for (const char* wanted : {"User Manual",
+                             "Contents",
+                             "never sends a message itself",
+                             "VykSMS.service",
+                             "VykMMSC.service",
+                             "vyksms",
+                             "dialout",
+                             "systemd-journal",
+                             "pkexec",
+                             "Select Modem",
+                             "Modem Settings",
+                             "Server Settings",
+                             "Configuration Complete",
+                             "Send Test Message",
+                             "Status page",
+                             "Modem page",
+                             "Server page",
+                             "Users page",
+                             "2-Way page",
+                             "Test Message page",
+                             "Debug Logs page",
+                             "Received SMS Messages",
+                             "MMS Message Details",
+                             "Event Log",
+                             "30-day chart",
+                             "Command editor",
+                             "MM7 receiver settings",
+                             "--status",
+                             "--list KIND",
+                             "--test-modem",
+                             "--list-modems",
+                             "--data-dir",
+                             "--user-services",
+                             "/INSTALLSERVICE",
+                             "/dev/serial/by-id/",
+                             "ID_MM_DEVICE_IGNORE",
+                             "/etc/udev/rules.d/",
+                             "Another application is already",
+                             "systemctl status VykSMS.service",
+                             "journalctl -t VykSMS",
+                             "/var/log/journal/"})
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
 }
 
@@ -88,7 +122,9 @@ TEST(Manual, NumbersItsPages) {
   for (int page : {2, 3, static_cast<int>(pages)}) {
     const std::string text = PdfText(page, page);
     const std::regex footer("User Manual +" + std::to_string(page) + R"(\s*$)");
-    EXPECT_TRUE(std::regex_search(text, footer)) << "page " << page << ":\n" << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+    EXPECT_TRUE(std::regex_search(text, footer))
+        << "page " << page << ":\n"
+        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
   }
 }
 

@@ -1,15 +1,17 @@
 // "--ignore-modem-for-modemmanager DEVICE [--rules-dir DIR]" in this process, with a
 // stand-in for udevadm (a test double: there is no udev here) and a pseudo-terminal as the
 // modem's device.
+#include "app/modem_rule_command.h"
+
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/commands.h"
-#include "app/modem_rule_command.h"
 #include "modem/mm_ignore_rule.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -57,8 +59,12 @@ TEST_F(ModemRuleCommand, WritesTheRuleOnceIntoTheGivenDirectory) {
 }
 
 TEST_F(ModemRuleCommand, WrongArgumentsAndFailures) {
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"ttyUSB0"}, {name, name}, {name, "--rules-dir"}, {"--rules-dir", dir.path()}, {name, "--other"}};
+  const std::vector<std::vector<std::string>> wrong = {{},
+                                                       {"ttyUSB0"},
+                                                       {name, name},
+                                                       {name, "--rules-dir"},
+                                                       {"--rules-dir", dir.path()},
+                                                       {name, "--other"}};
   for (const auto& args : wrong) EXPECT_EQ(RunModemRuleCommand(args), 2) << args.size();
   EXPECT_TRUE(ui.messages.empty());
 
@@ -72,7 +78,8 @@ TEST_F(ModemRuleCommand, WrongArgumentsAndFailures) {
 TEST_F(ModemRuleCommand, ListedInTheCommandTable) {
   bool found = false;
   for (const Command& c : Commands())
-    if (std::string(c.name) == "--ignore-modem-for-modemmanager") found = c.run == RunModemRuleCommand;
+    if (std::string(c.name) == "--ignore-modem-for-modemmanager")
+      found = c.run == RunModemRuleCommand;
   EXPECT_TRUE(found);
 }
 

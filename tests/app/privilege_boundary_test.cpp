@@ -7,13 +7,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -99,7 +100,8 @@ ConsoleRun RunConsole(const std::vector<std::string>& args, bool elevated, bool 
   int open = 2;
   bool killed = false;
   while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(-pid, SIGKILL);
       killed = true;
@@ -212,7 +214,9 @@ class PrivilegeBoundary : public ::testing::Test {
     holders_.push_back(child);
   }
 
-  ConsoleRun ModemTest() { return RunConsole({"--data-dir", data_, "--relay-messages", "/MODEMTEST"}, true); }
+  ConsoleRun ModemTest() {
+    return RunConsole({"--data-dir", data_, "--relay-messages", "/MODEMTEST"}, true);
+  }
 
   void MemberWrites(const std::string& name, const std::string& content) {
     ASSERT_TRUE(AsMember([&] {
@@ -231,13 +235,15 @@ TEST_F(PrivilegeBoundary, ElevatedGprsTestWritesItsResultIntoThePlainFileTheMemb
   MemberWrites("MODEMTEST.INI", "[ModemTest]\nModemName=usb-Sim-if00\n");
   // A stale temporary file that is a link: replaced, never written through.
   ASSERT_TRUE(AsMember([&] {
-    return ::symlink((outside_ + "made-by-root").c_str(), (data_ + ".MODEMTEST.INI.tmp").c_str()) == 0;
+    return ::symlink((outside_ + "made-by-root").c_str(), (data_ + ".MODEMTEST.INI.tmp").c_str()) ==
+           0;
   }));
   ConsoleRun r = ModemTest();
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(config::ReadProfileString(data_ + "MODEMTEST.INI", "ModemTest", "Result"), "");
-  EXPECT_EQ(config::ReadProfileString(data_ + "MODEMTEST.INI", "ModemTest", "ModemName"), "usb-Sim-if00");
+  EXPECT_EQ(config::ReadProfileString(data_ + "MODEMTEST.INI", "ModemTest", "ModemName"),
+            "usb-Sim-if00");
   // The elevated copy only uses what exists.
   EXPECT_FALSE(fs::exists(data_ + "SMSGW.INI"));
   EXPECT_FALSE(fs::exists(data_ + "MMSC.INI"));
@@ -260,7 +266,8 @@ TEST_F(PrivilegeBoundary, PlantedEntriesAreRefusedSaidAndLeftAlone) {
       {"link to /dev/zero", "MODEMTEST.INI",
        [&](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
        " is a symbolic link; it is not followed"},
-      {"FIFO", "MODEMTEST.INI", [&](const std::string& p) { return ::mkfifo(p.c_str(), 0660) == 0; },
+      {"FIFO", "MODEMTEST.INI",
+       [&](const std::string& p) { return ::mkfifo(p.c_str(), 0660) == 0; },
        " is a FIFO, not a regular file; it is not used"},
       {"hard link to a file outside", "MODEMTEST.INI",
        [&](const std::string& p) { return ::link(mine.c_str(), p.c_str()) == 0; },
@@ -283,7 +290,8 @@ TEST_F(PrivilegeBoundary, PlantedEntriesAreRefusedSaidAndLeftAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = data_ + c.name;
-    if (std::string(c.name) != "MODEMTEST.INI") MemberWrites("MODEMTEST.INI", "[ModemTest]\nAPN=a\n");
+    if (std::string(c.name) != "MODEMTEST.INI")
+      MemberWrites("MODEMTEST.INI", "[ModemTest]\nAPN=a\n");
     ASSERT_TRUE(AsMember([&] { return c.plant(path); }));
     struct stat before {};
     ASSERT_EQ(::lstat(path.c_str(), &before), 0);
@@ -337,7 +345,8 @@ TEST_F(PrivilegeBoundary, TheElevatedCopyRefusesADataDirectoryItCannotTrust) {
        "the data directory " + data_ + " is writable by other users"},
       {"owned by the member", [&] { ::chown(data_.c_str(), kMember, kGroup); }, data_,
        "the data directory " + data_ + " is not owned by root"},
-      {"a link", [] {}, top_ / "link", "the data directory " + top_ / "link/" + " is a symbolic link"},
+      {"a link", [] {}, top_ / "link",
+       "the data directory " + top_ / "link/" + " is a symbolic link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,12 +391,14 @@ TEST_F(PrivilegeBoundary, HeadlessCommandsSurviveFifoDevZeroAndHugeFiles) {
   EXPECT_NE(received.out.find("\nB.SMS\t+1\t"), std::string::npos) << received.out;
   EXPECT_EQ(std::count(received.out.begin(), received.out.end(), '\n'), 3) << received.out;
   for (const char* name : {"HUGE.IN", "PIPE.REC", "ZERO.SMS"})
-    EXPECT_NE(received.err.find(data_ + "SMS-IN/" + name + " is "), std::string::npos) << received.err;
+    EXPECT_NE(received.err.find(data_ + "SMS-IN/" + name + " is "), std::string::npos)
+        << received.err;
 
   ConsoleRun outbound = RunConsole({"--data-dir", data_, "--list", "outbound-mms"}, false, true);
   ASSERT_TRUE(outbound.finished);
   EXPECT_EQ(outbound.code, 0) << outbound.err;
-  EXPECT_EQ(outbound.out.substr(0, outbound.out.find('\n')), "Outbound MMS Message Queue:  2 messages");
+  EXPECT_EQ(outbound.out.substr(0, outbound.out.find('\n')),
+            "Outbound MMS Message Queue:  2 messages");
   EXPECT_NE(outbound.out.find("\nA.MMS\t+7\t+8\t"), std::string::npos) << outbound.out;
   EXPECT_NE(outbound.err.find(data_ + "VASPQ/P.INI is a FIFO"), std::string::npos) << outbound.err;
 
@@ -398,7 +409,8 @@ TEST_F(PrivilegeBoundary, HeadlessCommandsSurviveFifoDevZeroAndHugeFiles) {
   };
   const std::vector<Case> cases = {
       {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0660) == 0; }, " is a FIFO"},
-      {"link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
+      {"link to /dev/zero",
+       [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
        " is a symbolic link"},
       {"64 GiB sparse file",
        [](const std::string& p) {

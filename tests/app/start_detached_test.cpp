@@ -1,12 +1,12 @@
 // Starting the desktop's launcher without waiting for it; the terminal port's viewer.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "interaction/interaction.h"
@@ -42,7 +42,8 @@ TEST(StartDetached, SaysWhetherTheProgramStarted) {
 TEST(TerminalPort, NamesAFileForTheViewerAndLaunchesOnlyTheDesktopsOpen) {
   test::TempDir dir;
   // A stand-in for xdg-open first on the path: it records each file it is given.
-  const std::string launcher = test::WriteFile(dir / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + (dir / "launched") + "'\n");
+  const std::string launcher =
+      test::WriteFile(dir / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + (dir / "launched") + "'\n");
   ::chmod(launcher.c_str(), 0755);
   const char* oldPath = std::getenv("PATH");
   const std::string path = oldPath ? oldPath : "/usr/bin:/bin";
@@ -54,11 +55,14 @@ TEST(TerminalPort, NamesAFileForTheViewerAndLaunchesOnlyTheDesktopsOpen) {
   const bool opened = port->OpenWithSystem(dir / "manual.pdf", dir.path());
   ::setenv("PATH", path.c_str(), 1);
   EXPECT_FALSE(viewed);
-  EXPECT_EQ(said, "/var/lib/vyksms/SMS-IN/00001.SMS: not opened: there is no text viewer without the windows\n");
+  EXPECT_EQ(said,
+            "/var/lib/vyksms/SMS-IN/00001.SMS: not opened: there is no text viewer without the "
+            "windows\n");
   EXPECT_TRUE(opened);
   ASSERT_TRUE(AppearsSoon(dir / "launched"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(test::ReadFile(dir / "launched"), dir / "manual.pdf\n") << "the viewer's file never reaches it";
+  EXPECT_EQ(test::ReadFile(dir / "launched"), dir / "manual.pdf\n")
+      << "the viewer's file never reaches it";
 }
 
 }  // namespace

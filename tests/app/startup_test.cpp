@@ -1,8 +1,9 @@
 // Start-up against a data directory of this test program's own.
 #include "app/startup.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "companion/vykaccounts.h"
 #include "companion/vykmediaacct.h"

@@ -1,7 +1,8 @@
 #include "app/switches.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "config/fileops.h"
 #include "service/systemd_manager.h"
@@ -29,8 +30,10 @@ TEST(Switches, WholeArgumentsMatchIgnoringCase) {
 TEST(Switches, TableKeepsItsOrderAndTexts) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SwitchTexts(Switch::Quiet), (V{"-QUIET", "/QUIET", "/Q", "-Q"}));
-  EXPECT_EQ(SwitchTexts(Switch::InstallService), (V{"-INSTALLSERVICE", "/INSTALLSERVICE", "/I", "-I"}));
-  EXPECT_EQ(SwitchTexts(Switch::RemoveService), (V{"-REMOVESERVICE", "/REMOVESERVICE", "/R", "-R"}));
+  EXPECT_EQ(SwitchTexts(Switch::InstallService),
+            (V{"-INSTALLSERVICE", "/INSTALLSERVICE", "/I", "-I"}));
+  EXPECT_EQ(SwitchTexts(Switch::RemoveService),
+            (V{"-REMOVESERVICE", "/REMOVESERVICE", "/R", "-R"}));
   EXPECT_EQ(SwitchTexts(Switch::DeleteDataDir), (V{"-DELETEDATADIR", "/DELETEDATADIR"}));
   EXPECT_EQ(SwitchTexts(Switch::ModemTest), (V{"-MODEMTEST", "/MODEMTEST"}));
   EXPECT_EQ(SwitchTexts(Switch::Wizard), (V{"-WIZARD", "/WIZARD"}));

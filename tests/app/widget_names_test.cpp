@@ -20,9 +20,9 @@
 #include "interaction/wait_dialog.h"
 #include "monitor/counter_chart_dialog.h"
 #include "monitor/event_log_dialog.h"
+#include "pages/add_modem_dialog.h"
 #include "pages/command_editor_dialog.h"
 #include "pages/mm7_dialog.h"
-#include "pages/add_modem_dialog.h"
 #include "pages/operator_chooser_dialog.h"
 #include "pages/user_editor_dialog.h"
 #include "sheet/change_protocol.h"
@@ -36,8 +36,8 @@ namespace vyk::ui {
 namespace {
 
 // Qt's own parts: the widgets inside a composite control (a scroll area's viewport and
-// scroll bars, a combo box's list, a tab bar's buttons, an edit's clear button), the frames a wizard lays its pages
-// in, and whatever Qt names itself.
+// scroll bars, a combo box's list, a tab bar's buttons, an edit's clear button), the frames a
+// wizard lays its pages in, and whatever Qt names itself.
 bool QtsOwn(const QWidget* w, const QWidget* window) {
   if (w->objectName().startsWith("qt_") || w->objectName().startsWith("__qt")) return true;
   for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
@@ -45,7 +45,8 @@ bool QtsOwn(const QWidget* w, const QWidget* window) {
         qobject_cast<const QTabBar*>(p) || qobject_cast<const QLineEdit*>(p))
       return true;
   const QMetaObject* type = w->metaObject();
-  return w->objectName().isEmpty() && (type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject);
+  return w->objectName().isEmpty() &&
+         (type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject);
 }
 
 // A name in lowerCamelCase, and more than a control number (id followed by digits).
@@ -65,9 +66,10 @@ int ExpectNamed(QWidget* window) {
     if (QtsOwn(w, window)) continue;
     ++checked;
     const QString name = w->objectName();
-    EXPECT_TRUE(Readable(name))
-        << where << ": " << w->metaObject()->className() << " named \"" << name.toStdString() << "\"";
-    if (++seen[name] == 2) ADD_FAILURE() << where << ": more than one control named " << name.toStdString();
+    EXPECT_TRUE(Readable(name)) << where << ": " << w->metaObject()->className() << " named \""
+                                << name.toStdString() << "\"";
+    if (++seen[name] == 2)
+      ADD_FAILURE() << where << ": more than one control named " << name.toStdString();
   }
   return checked;
 }
@@ -111,7 +113,8 @@ TEST_F(WidgetNamesTest, TheDialogs) {
   dialogs.emplace_back(new UserEditor(user, 0));
   dialogs.emplace_back(new ListWindowDialog(store::ListKind::OutboundSms));
   dialogs.emplace_back(new MmsDetailsDialog(journal / "absent.hdr"));
-  dialogs.emplace_back(new EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(journal.path())));
+  dialogs.emplace_back(
+      new EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(journal.path())));
   dialogs.emplace_back(MakeCounterChart(nullptr));
   for (const auto& d : dialogs) EXPECT_GT(ExpectNamed(d.get()), 0) << d->objectName().toStdString();
 }

@@ -20,8 +20,8 @@
 #include "modem/discovery.h"
 #include "modem/error_codes.h"
 #include "modem/sim_pin.h"
-#include "pages/modem_page.h"
 #include "pages/add_modem_dialog.h"
+#include "pages/modem_page.h"
 #include "pages/modem_settings.h"
 #include "service/admin.h"
 #include "sheet/change_protocol.h"
@@ -40,7 +40,8 @@ using test::Find;
 const std::string kData = VYK_UI_TEST_DATA;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -67,7 +68,7 @@ class WizardModemTest : public ::testing::Test {
     return Replace(test::ReadFile(kData + name), "@DEVICE@", device);
   }
   const std::string& dir = test::ProcessDataDir();
-  test::TempDir modems;  // the by-id directory: no modem listed unless a test links one
+  test::TempDir modems;             // the by-id directory: no modem listed unless a test links one
   modem::test::FastClock fast{10};  // the test's fixed waits (5 s probes) at a tenth
   test::ScriptedInteraction port;
   ScopedUi scoped{port};
@@ -89,7 +90,8 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   // With nothing listed the step says why Next stays, and where to turn.
   QLabel* noModem = Find<QLabel>(select, "noModemNoteLabel");
   EXPECT_TRUE(noModem->isVisible());
-  EXPECT_TRUE(noModem->text().contains("\"My Modem is Not Listed\"")) << noModem->text().toStdString();
+  EXPECT_TRUE(noModem->text().contains("\"My Modem is Not Listed\""))
+      << noModem->text().toStdString();
   list->setEditText(QString::fromStdString(sim.device()));
   EXPECT_FALSE(noModem->isVisible());  // a typed device path is something to test
 
@@ -111,7 +113,8 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   Find<QLineEdit>(modemPage, "pinEdit")->setText("4321");
   QLabel* mmsNote = Find<QLabel>(modemPage, "wizardMmsNoteLabel");
   EXPECT_TRUE(mmsNote->isVisible());
-  EXPECT_TRUE(mmsNote->text().contains("Next first runs the connection test")) << mmsNote->text().toStdString();
+  EXPECT_TRUE(mmsNote->text().contains("Next first runs the connection test"))
+      << mmsNote->text().toStdString();
   std::size_t before = port.messages.size();
   wizard.next();
   ASSERT_EQ(wizard.currentPage()->objectName(), "serverSettingsStep");
@@ -121,7 +124,8 @@ TEST_F(WizardModemTest, FirstThreeStepsWithATypedPseudoTerminal) {
   // the step says (and that the system asks for the password, unless no rights are needed).
   QLabel* serverNote = Find<QLabel>(wizard.currentPage(), "wizardServerNoteLabel");
   EXPECT_TRUE(serverNote->isVisible());
-  EXPECT_TRUE(serverNote->text().startsWith("Next saves these settings, then installs and starts the gateway services"));
+  EXPECT_TRUE(serverNote->text().startsWith(
+      "Next saves these settings, then installs and starts the gateway services"));
   EXPECT_EQ(serverNote->text().contains("administrator's password"), !service::IsAdministrator());
   Find<QCheckBox>(wizard.currentPage(), "enableSmppCheck")->click();
   Find<QLineEdit>(wizard.currentPage(), "smppPortEdit")->setText("2775");
@@ -158,7 +162,8 @@ TEST_F(WizardModemTest, BackToAnotherModemShowsItOnTheSettingsStep) {
   ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
   auto* modemPage = wizard.currentPage()->findChild<ModemPage*>();
   ASSERT_NE(modemPage, nullptr);
-  EXPECT_EQ(Find<QLineEdit>(modemPage, "modemEdit")->text(), QString::fromStdString(second.device()));
+  EXPECT_EQ(Find<QLineEdit>(modemPage, "modemEdit")->text(),
+            QString::fromStdString(second.device()));
   EXPECT_EQ(pages::CurrentModemName(), second.device());
 }
 
@@ -201,8 +206,10 @@ TEST_F(WizardModemTest, APinThatIsNoPinIsRefusedBeforeTheModemHearsIt) {
   Find<QLineEdit>(select, "modemPinEdit")->setText("1234");
   wizard.next();
   ASSERT_EQ(wizard.currentPage()->objectName(), "modemSettingsStep");
-  EXPECT_TRUE(select->LastTranscript().contains("> AT+CPIN=\"****\"")) << select->LastTranscript().toStdString();
-  EXPECT_FALSE(select->LastTranscript().contains("\"1234\"")) << select->LastTranscript().toStdString();
+  EXPECT_TRUE(select->LastTranscript().contains("> AT+CPIN=\"****\""))
+      << select->LastTranscript().toStdString();
+  EXPECT_FALSE(select->LastTranscript().contains("\"1234\""))
+      << select->LastTranscript().toStdString();
 }
 
 TEST_F(WizardModemTest, CancelAbandonsTheTestWithoutAMessage) {
@@ -268,7 +275,8 @@ TEST_F(WizardModemTest, ListedNamesAndTheNotListedText) {
   QComboBox* list = Find<QComboBox>(&dialog, "modemCombo");
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->currentText(), "usb-Vendor_GSM_Modem-if00");  // the configured one
-  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&dialog, "testModemButton")), "Test and Select Modem");
+  EXPECT_EQ(test::VisibleText(Find<QPushButton>(&dialog, "testModemButton")),
+            "Test and Select Modem");
   EXPECT_EQ(Find<QLineEdit>(&dialog, "modemPinEdit")->maxLength(), 19);
 
   Find<QPushButton>(&dialog, "notListedButton")->click();
@@ -293,8 +301,9 @@ TEST_F(WizardModemTest, ModemInUseByTheServiceIsNotTested) {
   AddModemDialog dialog;
   Find<QComboBox>(&dialog, "modemCombo")->setEditText(QString::fromStdString(sim.device()));
   Find<QPushButton>(&dialog, "testModemButton")->click();
-  ASSERT_EQ(port.Texts(), std::vector<std::string>{
-                              "Modem is in use by the VykSMS service.\r\n\r\nPlease try again later."});
+  ASSERT_EQ(port.Texts(),
+            std::vector<std::string>{
+                "Modem is in use by the VykSMS service.\r\n\r\nPlease try again later."});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
   EXPECT_TRUE(dialog.Selection().empty());
   EXPECT_EQ(sim.Answers(), 0);  // the modem was never spoken to

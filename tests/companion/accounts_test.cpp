@@ -1,11 +1,12 @@
 // The user store of libvykaccounts.so against its real SQLite database in a temporary data
 // directory, with a second process writing at the same time.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,8 @@ TEST_F(UserStore, FindFirstGivesTheIndexOfTheFirstNameWithThePrefix) {
   struct Case {
     const char* prefix;
     int index;
-  } cases[] = {{"al", 0}, {"ALI", 1}, {"b", 2}, {"Carol", 3}, {"", 0}, {"x", -1}, {"alanx", -1}, {"carols", -1}};
+  } cases[] = {{"al", 0}, {"ALI", 1}, {"b", 2},      {"Carol", 3},
+               {"", 0},   {"x", -1},  {"alanx", -1}, {"carols", -1}};
   for (const Case& c : cases) {
     UserRecord r{};
     int index = SMSFindFirstUserRecord(rw_, c.prefix, &r);
@@ -187,8 +189,8 @@ TEST_F(UserStore, ConcurrentHandlesAndASecondProcessLoseNothing) {
   constexpr int kEach = 150;
   uint32_t ro = 0;
   ASSERT_TRUE(SMSOpenUserFile(&ro, VYK_GENERIC_READ));
-  vyk::test::ChildProcess writer(
-      {vyk::test::TestProgramDirectory() + "companion_test_helper", "add-users", "child", std::to_string(kEach)});
+  vyk::test::ChildProcess writer({vyk::test::TestProgramDirectory() + "companion_test_helper",
+                                  "add-users", "child", std::to_string(kEach)});
   ASSERT_TRUE(writer.started());
 
   int lastSeen = 0;

@@ -78,7 +78,9 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::ReadSome(int timeoutMs) {
   if (out_ < 0) return false;
-  struct pollfd p {out_, POLLIN, 0};
+  struct pollfd p {
+    out_, POLLIN, 0
+  };
   if (::poll(&p, 1, timeoutMs) <= 0) return false;
   char buf[4096];
   ssize_t n = ::read(out_, buf, sizeof buf);
@@ -102,7 +104,8 @@ std::string ChildProcess::WaitForLine(const std::string& text, int timeoutMs) {
         return line;
       }
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return "";
   }
 }
@@ -110,7 +113,8 @@ std::string ChildProcess::WaitForLine(const std::string& text, int timeoutMs) {
 std::string ChildProcess::ReadAll(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) break;
   }
   std::string all;

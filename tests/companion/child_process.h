@@ -11,10 +11,10 @@
 namespace vyk::test {
 
 struct ChildOptions {
-  std::string workingDirectory;                              // "" keeps the test's
-  std::vector<std::string> unsetEnvironment;                 // variables removed
+  std::string workingDirectory;                                     // "" keeps the test's
+  std::vector<std::string> unsetEnvironment;                        // variables removed
   std::vector<std::pair<std::string, std::string>> setEnvironment;  // variables set
-  bool mergeStderr = false;                                  // stderr onto the same pipe
+  bool mergeStderr = false;                                         // stderr onto the same pipe
 };
 
 class ChildProcess {

@@ -43,7 +43,8 @@ int AddUsers(const char* prefix, int count) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "dirs") == 0) return PrintDirectories();
-  if (argc == 4 && std::strcmp(argv[1], "add-users") == 0) return AddUsers(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "add-users") == 0)
+    return AddUsers(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "usage: %s dirs | add-users PREFIX COUNT\n", argv[0]);
   return 1;
 }

@@ -1,9 +1,12 @@
 // Base directories of libvykaccounts.so: in this process (VYKSMS_DATA_DIR set by the test
 // program) and in a second process started with other surroundings.
-#include <gtest/gtest.h>
+#include "companion/directories.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
@@ -11,7 +14,6 @@
 #include <vector>
 
 #include "child_process.h"
-#include "companion/directories.h"
 #include "companion/vykaccounts.h"
 #include "data_dir.h"
 #include "support/temp_dir.h"
@@ -21,7 +23,8 @@ namespace {
 using vyk::test::ChildOptions;
 using vyk::test::ChildProcess;
 
-std::vector<std::string> HelperDirectories(const std::string& program, const ChildOptions& options) {
+std::vector<std::string> HelperDirectories(const std::string& program,
+                                           const ChildOptions& options) {
   ChildProcess helper({program, "dirs"}, options);
   std::string out = helper.ReadAll(30000);
   EXPECT_EQ(0, helper.Wait());

@@ -1,13 +1,15 @@
 // Binding of the link libraries: the libwaplink.so test double in its three builds, an
 // absent library, and the results the double plays when a test tells it.
+#include "companion/link_bindings.h"
+
 #include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "companion/link_bindings.h"
 #include "support/temp_dir.h"
 #include "waplink_double.h"
 
@@ -35,15 +37,17 @@ class LinkBindings : public ::testing::Test {
 };
 
 bool RequiredBound(const WapLink& w) {
-  return w.WSPRasDial && w.WSPRasHangUp && w.WSPConnect && w.WSPDisconnect && w.WSPRequest && w.ModemAllocate &&
-         w.ModemRequested && w.ModemRelease && w.RasLoadListOrComboBox && w.RasGetUserAndPassword && w.RasGetModemName;
+  return w.WSPRasDial && w.WSPRasHangUp && w.WSPConnect && w.WSPDisconnect && w.WSPRequest &&
+         w.ModemAllocate && w.ModemRequested && w.ModemRelease && w.RasLoadListOrComboBox &&
+         w.RasGetUserAndPassword && w.RasGetModemName;
 }
 
 TEST_F(LinkBindings, FullBuildBindsEveryExportAndKeepsItsStateForTheProcess) {
   const WapLink* w = BindFrom(VYK_WAPLINK_DOUBLE_FULL_DIR);
   ASSERT_NE(nullptr, w);
   EXPECT_TRUE(RequiredBound(*w));
-  EXPECT_TRUE(w->ModemGetCIDForAPN && w->ModemDriverUpdateInitStrings && w->WSPRasGetErrorString && w->ModemReset);
+  EXPECT_TRUE(w->ModemGetCIDForAPN && w->ModemDriverUpdateInitStrings && w->WSPRasGetErrorString &&
+              w->ModemReset);
 
   // Later calls return the stored binding without trying again.
   vyk::companion::SetLinkLibraryDirectoryForTests(VYK_WAPLINK_DOUBLE_BROKEN_DIR);
@@ -81,9 +85,9 @@ TEST_F(LinkBindings, AbsentLibrariesStayAbsentForTheProcess) {
 TEST_F(LinkBindings, TlsLinkIsFoundByNameBesideTheProgram) {
   const vyk::companion::TlsLink* t = BindTlsLink();
   ASSERT_NE(nullptr, t);
-  EXPECT_TRUE(t->sslInitSession && t->sslAcceptSession && t->sslFreeSession && t->sslSend && t->sslRecv &&
-              t->sslDataPending && t->sslInitLib && t->sslTermLib && t->sslServerCertExists &&
-              t->sslSignedCertExists && t->sslGenerateCertificate);
+  EXPECT_TRUE(t->sslInitSession && t->sslAcceptSession && t->sslFreeSession && t->sslSend &&
+              t->sslRecv && t->sslDataPending && t->sslInitLib && t->sslTermLib &&
+              t->sslServerCertExists && t->sslSignedCertExists && t->sslGenerateCertificate);
   EXPECT_NE(nullptr, t->sslInitSessionForHost) << "this project's build names the server";
   EXPECT_EQ(t, BindTlsLink());
 }
@@ -110,7 +114,8 @@ TEST_F(LinkBindings, DoublePlaysTheDialResultsItIsGivenAndLogsEveryCall) {
     EXPECT_EQ(result, w->WSPRasDial("Modem: X", "apn", "login", "pass", "10.0.0.1"));
   }
   EXPECT_EQ(5, WapLinkDouble_Calls("WSPRasDial"));
-  EXPECT_NE(nullptr, std::strstr(WapLinkDouble_Log(), "WSPRasDial(Modem: X,apn,login,pass,10.0.0.1)\n"));
+  EXPECT_NE(nullptr,
+            std::strstr(WapLinkDouble_Log(), "WSPRasDial(Modem: X,apn,login,pass,10.0.0.1)\n"));
 
   struct ErrorText {
     unsigned code;
@@ -161,7 +166,8 @@ TEST_F(LinkBindings, DoublePlaysAllocationContextIdsAndDriverUpdates) {
   EXPECT_STREQ(
       "ModemAllocate(M,30000)\nModemAllocate(M,60)\nModemRelease(1)\n"
       "ModemGetCIDForAPN(M,apn,0)\nModemGetCIDForAPN(M,apn,0)\nModemGetCIDForAPN(M,apn,1)\n"
-      "ModemGetCIDForAPN(M,apn,0)\nModemDriverUpdateInitStrings(M,apn)\nModemDriverUpdateInitStrings(M,apn)\n"
+      "ModemGetCIDForAPN(M,apn,0)\nModemDriverUpdateInitStrings(M,apn)"
+      "\nModemDriverUpdateInitStrings(M,apn)\n"
       "RasLoadListOrComboBox()\n",
       WapLinkDouble_Log());
   WapLinkDouble_Reset();

@@ -14,7 +14,8 @@ Listener::Listener(int backlog) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, backlog) != 0 ||
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd_, backlog) != 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     return;
   }
@@ -61,7 +62,9 @@ PlainServer::PlainServer(PlainPeer behaviour) {
     if (peer < 0) return;
     if (behaviour == PlainPeer::kAnswersText) {
       char buf[4096];
-      struct pollfd p {peer, POLLIN, 0};
+      struct pollfd p {
+        peer, POLLIN, 0
+      };
       if (::poll(&p, 1, 5000) > 0) (void)::recv(peer, buf, sizeof buf, 0);
       static const char kAnswer[] = "HTTP/1.0 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
       (void)::send(peer, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);

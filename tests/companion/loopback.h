@@ -28,9 +28,9 @@ int ConnectLoopback(int port);
 
 // How a plain TCP peer treats the one connection it accepts.
 enum class PlainPeer {
-  kSilent,       // never accepts, never speaks (the kernel completes the connection)
-  kClosesAtOnce, // accepts and closes at once
-  kAnswersText,  // reads what arrives, answers a line of HTTP and closes
+  kSilent,        // never accepts, never speaks (the kernel completes the connection)
+  kClosesAtOnce,  // accepts and closes at once
+  kAnswersText,   // reads what arrives, answers a line of HTTP and closes
 };
 
 // Runs a plain peer on a loopback listener in a thread of its own.

@@ -1,8 +1,8 @@
 // MMSC accounts and outbound routes of libvykmediaacct.so in the real accounts database.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstring>
+#include <sqlite3.h>
 #include <string>
 
 #include "companion/vykmediaacct.h"
@@ -21,11 +21,11 @@ MmscAccountRecord Account(const char* name, const char* password) {
   return r;
 }
 
-const unsigned char* Bytes(const MmscAccountRecord& r) { return reinterpret_cast<const unsigned char*>(&r); }
-
-bool Named(size_t offset) {
-  return offset < 207 || (offset >= 267 && offset < 317);
+const unsigned char* Bytes(const MmscAccountRecord& r) {
+  return reinterpret_cast<const unsigned char*>(&r);
 }
+
+bool Named(size_t offset) { return offset < 207 || (offset >= 267 && offset < 317); }
 
 // Runs one statement on the accounts database as the MMSC service would, with the record's
 // name and bytes bound to ?1 and ?2 when given.

@@ -2,10 +2,11 @@
 // openssl s_server, plain TCP listeners, and its own server side.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -69,7 +70,8 @@ class TlsLinkTest : public ::testing::Test {
   }
 
   // Client and server handshakes of this library over the two ends of a socket pair.
-  bool Pair(int fds[2], intptr_t* client, intptr_t* server, std::string* clientError, std::string* serverError) {
+  bool Pair(int fds[2], intptr_t* client, intptr_t* server, std::string* clientError,
+            std::string* serverError) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
     char serr[512] = "untouched", cerr[512] = "untouched";
     std::thread accept([&] { *server = tls_->sslAcceptSession(fds[0], serr, sizeof serr); });
@@ -86,12 +88,13 @@ class TlsLinkTest : public ::testing::Test {
 
 TEST_F(TlsLinkTest, HandshakeWithOpensslServerThenDataBothWaysAndTheSocketStaysOpen) {
   vyk::test::TempDir dir;
-  auto made = RunTool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                   "-subj", "/CN=localhost", "-days", "1", "-keyout", dir / "k.pem", "-out", dir / "c.pem"});
+  auto made = RunTool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                       "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=localhost", "-days", "1",
+                       "-keyout", dir / "k.pem", "-out", dir / "c.pem"});
   ASSERT_EQ(0, made.status) << made.output;
   // -rev: the server answers every line reversed.
-  ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir / "c.pem", "-key",
-                       dir / "k.pem", "-rev", "-naccept", "1"});
+  ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir / "c.pem",
+                       "-key", dir / "k.pem", "-rev", "-naccept", "1"});
   std::string accept = server.WaitForLine("ACCEPT", 30000);
   ASSERT_NE("", accept) << "openssl s_server did not start";
   int port = std::stoi(accept.substr(accept.rfind(':') + 1));
@@ -125,8 +128,9 @@ TEST_F(TlsLinkTest, HandshakeWithOpensslServerThenDataBothWaysAndTheSocketStaysO
 TEST_F(TlsLinkTest, ServerNameGoesOutWithTheHandshakeWhenGiven) {
   ASSERT_NE(nullptr, tls_->sslInitSessionForHost);
   vyk::test::TempDir dir;
-  auto made = RunTool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                       "-subj", "/CN=gw.example", "-days", "1", "-keyout", dir / "k.pem", "-out", dir / "c.pem"});
+  auto made = RunTool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                       "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=gw.example", "-days", "1",
+                       "-keyout", dir / "k.pem", "-out", dir / "c.pem"});
   ASSERT_EQ(0, made.status) << made.output;
   struct Case {
     const char* host;        // given to sslInitSessionForHost
@@ -143,9 +147,9 @@ TEST_F(TlsLinkTest, ServerNameGoesOutWithTheHandshakeWhenGiven) {
     SCOPED_TRACE(c.host);
     ChildOptions options;
     options.mergeStderr = true;
-    ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir / "c.pem", "-key",
-                         dir / "k.pem", "-cert2", dir / "c.pem", "-key2", dir / "k.pem", "-servername",
-                         "gw.example", "-servername_fatal", "-naccept", "1", "-rev"},
+    ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir / "c.pem",
+                         "-key", dir / "k.pem", "-cert2", dir / "c.pem", "-key2", dir / "k.pem",
+                         "-servername", "gw.example", "-servername_fatal", "-naccept", "1", "-rev"},
                         options);
     std::string accept = server.WaitForLine("ACCEPT", 30000);
     ASSERT_NE("", accept) << "openssl s_server did not start";
@@ -154,7 +158,8 @@ TEST_F(TlsLinkTest, ServerNameGoesOutWithTheHandshakeWhenGiven) {
     ASSERT_GE(fd, 0);
     char error[1024] = "untouched";
     // Through the binding's client start, as the Console calls it.
-    intptr_t session = vyk::companion::StartTlsClientSession(*tls_, fd, c.host, error, sizeof error);
+    intptr_t session =
+        vyk::companion::StartTlsClientSession(*tls_, fd, c.host, error, sizeof error);
     EXPECT_EQ(c.handshake, session != 0) << error;
     if (session) {
       // One line through, so the server has surely run its name callback and printed.
@@ -247,7 +252,8 @@ TEST_F(TlsLinkTest, GeneratedCertificateIsSelfSignedSharedAndServesTheServerSide
     ASSERT_EQ(0, ::stat(path.c_str(), &st)) << path;
     EXPECT_EQ(0660u, st.st_mode & 0777) << path;
   }
-  auto subject = RunTool({"openssl", "x509", "-in", CertPath(), "-noout", "-subject", "-ext", "subjectAltName"});
+  auto subject = RunTool(
+      {"openssl", "x509", "-in", CertPath(), "-noout", "-subject", "-ext", "subjectAltName"});
   EXPECT_EQ(0, subject.status);
   EXPECT_NE(std::string::npos, subject.output.find("CN = vyk.example")) << subject.output;
   EXPECT_NE(std::string::npos, subject.output.find("DNS:vyk.example")) << subject.output;
@@ -263,7 +269,8 @@ TEST_F(TlsLinkTest, GeneratedCertificateIsSelfSignedSharedAndServesTheServerSide
 
   EXPECT_EQ(4, tls_->sslSend(client, "ping", 4));
   char buf[16] = {};
-  for (int i = 0; i < 500 && !tls_->sslDataPending(server); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !tls_->sslDataPending(server); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(0, tls_->sslDataPending(server));
   ASSERT_EQ(4, tls_->sslRecv(server, buf, sizeof buf));
   EXPECT_EQ("ping", std::string(buf, 4));
@@ -300,12 +307,12 @@ TEST_F(TlsLinkTest, CertificateChecksTellSignedFromSelfSignedAndMismatchedKeys) 
     auto r = RunTool(argv, dir.path());
     ASSERT_EQ(0, r.status) << r.output;
   };
-  step({"openssl", "req", "-x509", ec[0], ec[1], ec[2], ec[3], ec[4], "-subj", "/CN=Test Authority", "-days", "2",
-        "-keyout", "ca.key", "-out", "ca.crt"});
-  step({"openssl", "req", ec[0], ec[1], ec[2], ec[3], ec[4], "-subj", "/CN=server", "-keyout", "srv.key", "-out",
-        "srv.csr"});
-  step({"openssl", "x509", "-req", "-in", "srv.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-set_serial", "7", "-days",
-        "2", "-out", "srv.crt"});
+  step({"openssl", "req", "-x509", ec[0], ec[1], ec[2], ec[3], ec[4], "-subj", "/CN=Test Authority",
+        "-days", "2", "-keyout", "ca.key", "-out", "ca.crt"});
+  step({"openssl", "req", ec[0], ec[1], ec[2], ec[3], ec[4], "-subj", "/CN=server", "-keyout",
+        "srv.key", "-out", "srv.csr"});
+  step({"openssl", "x509", "-req", "-in", "srv.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+        "-set_serial", "7", "-days", "2", "-out", "srv.crt"});
 
   vyk::test::WriteFile(CertPath(), ReadAllOf(dir / "srv.crt"));
   vyk::test::WriteFile(KeyPath(), ReadAllOf(dir / "srv.key"));

@@ -2,9 +2,10 @@
 // (VYKSMS_DATA_DIR is set before anything reads it).
 #include "config/directories.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -63,7 +64,8 @@ TEST_F(Directories, ConfiguredDirectoriesEndInASlash) {
   SetGateway(keys::kQueueDir, other_ / "Queue");
   SetGateway(keys::kSmsInDir, other_ / "In/");
   SetGateway(keys::kMmsDir, other_ / "Mms");
-  ASSERT_TRUE(WriteProfileString(MmscIniPath(), keys::kSectionMmsc, keys::kVaspQueueDir, other_ / "Vasp"));
+  ASSERT_TRUE(
+      WriteProfileString(MmscIniPath(), keys::kSectionMmsc, keys::kVaspQueueDir, other_ / "Vasp"));
   EXPECT_EQ(OutboundSmsQueueDir(), other_ / "Queue/");
   EXPECT_EQ(ReceivedSmsDir(), other_ / "In/");
   EXPECT_EQ(ReceivedMmsDir(), other_ / "Mms/");

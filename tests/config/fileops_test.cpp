@@ -1,16 +1,17 @@
 // Existence tests, the shared access of what the Console creates, and recursive removal,
 // on real files in a temporary directory.
 #include "config/fileops.h"
-#include "config/atomic_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "config/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace vyk::config {
@@ -111,9 +112,9 @@ TEST(FileOps, RemoveTreeRemovesFilesAndSubdirectoriesButSkipsDotDirectories) {
   EXPECT_TRUE(Exists(top + ".cache/kept"));
   EXPECT_FALSE(Exists(top + "gone"));
 
-  RemoveTree("");                      // nothing
+  RemoveTree("");  // nothing
   WriteFile(dir / "plain", "x");
-  RemoveTree(dir / "plain");           // not a directory: left alone
+  RemoveTree(dir / "plain");  // not a directory: left alone
   EXPECT_TRUE(Exists(dir / "plain"));
 }
 

@@ -1,9 +1,10 @@
 // Writers that die half way and writers that run at the same time: the file stays whole
 // and no write is lost. Real processes (fork) on real files.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <random>
 #include <string>
@@ -20,7 +21,9 @@ using test::WriteFile;
 
 // Generation n of the file: the counter and a filler whose length depends on n, so that a
 // torn or mixed file cannot pass for a whole one.
-std::string Filler(unsigned n) { return std::string(500 + (n % 7) * 3000, static_cast<char>('a' + n % 26)); }
+std::string Filler(unsigned n) {
+  return std::string(500 + (n % 7) * 3000, static_cast<char>('a' + n % 26));
+}
 std::string Generation(unsigned n) {
   return "; kept comment\n[Counter]\nN=" + std::to_string(n) + "\nFiller=" + Filler(n) + "\n";
 }
@@ -60,8 +63,8 @@ TEST(ProfileAtomic, WriterKilledAtRandomMomentsLeavesOldOrNewFile) {
     if (WholeGeneration(text) < 0) {
       ASSERT_EQ(text.find("; kept comment\n[Counter]\nN="), 0u) << "round " << round;
       unsigned n = static_cast<unsigned>(std::stoul(text.substr(text.find("N=") + 2)));
-      ASSERT_EQ(text, "; kept comment\n[Counter]\nN=" + std::to_string(n) + "\nFiller=" +
-                          Filler(n + 1) + "\n")
+      ASSERT_EQ(text, "; kept comment\n[Counter]\nN=" + std::to_string(n) +
+                          "\nFiller=" + Filler(n + 1) + "\n")
           << "round " << round;
       ASSERT_TRUE(WriteProfileString(file, "Counter", "N", std::to_string(n + 1)));
       text = ReadFile(file);
@@ -86,7 +89,8 @@ TEST(ProfileAtomic, BatchWriterKilledAtRandomMomentsLeavesOldOrNewFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (unsigned n = static_cast<unsigned>(last) + 1;; ++n)
-        WriteProfileStrings(file, {{"Counter", "Filler", Filler(n)}, {"Counter", "N", std::to_string(n)}});
+        WriteProfileStrings(
+            file, {{"Counter", "Filler", Filler(n)}, {"Counter", "N", std::to_string(n)}});
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(rng));
     kill(child, SIGKILL);
@@ -112,7 +116,8 @@ TEST(ProfileAtomic, TwoProcessesWritingDifferentKeysLoseNone) {
       for (int i = 0; i < kWrites; ++i) {
         std::string section = i % 2 ? "SMSGW" : "Writer" + std::to_string(w);
         ok = WriteProfileString(file, section, "W" + std::to_string(w) + "K" + std::to_string(i),
-                                std::to_string(i)) && ok;
+                                std::to_string(i)) &&
+             ok;
       }
       _exit(ok ? 0 : 1);
     }

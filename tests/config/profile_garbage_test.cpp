@@ -18,8 +18,8 @@ using test::WriteFile;
 TEST(ProfileGarbage, NulBytesLongLinesAndNoFinalNewline) {
   TempDir dir;
   using namespace std::string_literals;
-  const std::string head = "\0\xff\xfe garbage \0 [x\n\x1a\x01=\r\r\n"s +
-                           std::string(100000, 'g') + "\n[SMSGW]\n" + std::string(100000, '#') +
+  const std::string head = "\0\xff\xfe garbage \0 [x\n\x1a\x01=\r\r\n"s + std::string(100000, 'g') +
+                           "\n[SMSGW]\n" + std::string(100000, '#') +
                            "\nModem1=" + std::string(100000, 'm') + "\n";
   const std::string original = head + "Key=v";  // no final line end
   std::string file = WriteFile(dir / "SMSGW.INI", original);
@@ -39,17 +39,14 @@ TEST(ProfileGarbage, NulBytesLongLinesAndNoFinalNewline) {
 
 // Random files made of raw bytes and the characters that matter to the format.
 std::string RandomFile(std::mt19937& rng) {
-  static const char* const kPieces[] = {"[", "]", "=", "\r", "\n", "\r\n", " ", "\t", ";",
-                                        "[Probe]", "Key", "key=", "'", "\""};  // 14, then NUL
+  static const char* const kPieces[] = {"[", "]",       "=",   "\r",   "\n", "\r\n", " ", "\t",
+                                        ";", "[Probe]", "Key", "key=", "'",  "\""};  // 14, then NUL
   std::uniform_int_distribution<int> count(0, 200), kind(0, 3), piece(0, 14), byte(0, 255);
   std::string out;
   for (int n = count(rng); n > 0; --n) {
-    if (kind(rng) == 0)
-      out += static_cast<char>(byte(rng));
-    else if (int p = piece(rng); p == 14)
-      out += '\0';
-    else
-      out += kPieces[p];
+    if (kind(rng) == 0) out += static_cast<char>(byte(rng));
+    else if (int p = piece(rng); p == 14) out += '\0';
+    else out += kPieces[p];
   }
   return out;
 }
@@ -82,7 +79,8 @@ TEST(ProfileGarbage, RandomFilesKeepEveryUnrelatedByte) {
     std::string removed = ReadFile(file);
     ASSERT_EQ(removed.compare(0, original.size(), original), 0);
     ASSERT_LE(removed.size(), original.size() + 2);
-    for (std::size_t i = original.size(); i < removed.size(); ++i) EXPECT_TRUE(IsLineEnd(removed[i]));
+    for (std::size_t i = original.size(); i < removed.size(); ++i)
+      EXPECT_TRUE(IsLineEnd(removed[i]));
 
     // Setting a key in a section that may or may not be there touches one line at most:
     // either one line is replaced, or lines are inserted and nothing else moves.

@@ -56,25 +56,25 @@ struct ReadCase {
 
 const ReadCase kReadCases[] = {
     {"SMSGW", "Modem1", "d", 0, "My Modem"},
-    {"smsgw", "MODEM1", "d", 0, "My Modem"},           // case ignored
-    {"  SMSGW\t", " Modem1 ", "d", 0, "My Modem"},      // blanks around names ignored
-    {"SMSGW", "Quoted", "d", 0, "  spaced  "},          // quotes dropped, blanks inside kept
+    {"smsgw", "MODEM1", "d", 0, "My Modem"},        // case ignored
+    {"  SMSGW\t", " Modem1 ", "d", 0, "My Modem"},  // blanks around names ignored
+    {"SMSGW", "Quoted", "d", 0, "  spaced  "},      // quotes dropped, blanks inside kept
     {"SMSGW", "Single", "d", 0, "x"},
-    {"SMSGW", "Mismatched", "d", 0, "\"abc'"},          // quotes that do not pair stay
+    {"SMSGW", "Mismatched", "d", 0, "\"abc'"},  // quotes that do not pair stay
     {"SMSGW", "OneQuote", "d", 0, "\""},
-    {"SMSGW", "Empty", "d", 0, ""},                     // present and empty: not the default
-    {"SMSGW", "NoEquals", "d", 0, "d"},                 // no "=": no value
-    {"SMSGW", "Dup", "d", 0, "first"},                  // first key wins
+    {"SMSGW", "Empty", "d", 0, ""},      // present and empty: not the default
+    {"SMSGW", "NoEquals", "d", 0, "d"},  // no "=": no value
+    {"SMSGW", "Dup", "d", 0, "first"},   // first key wins
     {"SMSGW", "Indented\tKey", "d", 0, "value"},
-    {"SMSGW", "Eq", "d", 0, "a=b"},                     // the value runs to the end of the line
-    {"SMSGW", "[broken", "d", 0, "d"},                  // a header without "]" is a key line
-    {"SMSGW", "Later", "d", 0, "d"},                    // only the first section of a name counts
-    {"SMSGW", "Top", "d", 0, "d"},                      // lines before the first section: none
+    {"SMSGW", "Eq", "d", 0, "a=b"},     // the value runs to the end of the line
+    {"SMSGW", "[broken", "d", 0, "d"},  // a header without "]" is a key line
+    {"SMSGW", "Later", "d", 0, "d"},    // only the first section of a name counts
+    {"SMSGW", "Top", "d", 0, "d"},      // lines before the first section: none
     {"", "Top", "d", 0, "d"},
-    {"", "Nameless", "d", 0, "section"},                // "[]" is the section with no name
+    {"", "Nameless", "d", 0, "section"},  // "[]" is the section with no name
     {"Spaced Section", "k", "d", 0, "v"},
-    {"SMSGW", "", "d", 0, "d"},                         // no key name: the default
-    {"Missing", "Modem1", "default  ", 0, "default"},   // the default loses trailing spaces
+    {"SMSGW", "", "d", 0, "d"},                        // no key name: the default
+    {"Missing", "Modem1", "default  ", 0, "default"},  // the default loses trailing spaces
     {"Missing", "Modem1", "'quoted'", 0, "quoted"},
     // Buffers: at most capacity - 1 characters.
     {"SMSGW", "Modem1", "d", 9, "My Modem"},
@@ -82,7 +82,7 @@ const ReadCase kReadCases[] = {
     {"SMSGW", "Modem1", "d", 4, "My "},
     {"SMSGW", "Modem1", "d", 1, ""},
     {"SMSGW", "Quoted", "d", 5, "  sp"},
-    {"SMSGW", "Quoted", "d", 11, "  spaced  "},         // quotes do not count against the buffer
+    {"SMSGW", "Quoted", "d", 11, "  spaced  "},  // quotes do not count against the buffer
     {"SMSGW", "Quoted", "d", 10, "  spaced "},
     {"Missing", "Modem1", "default", 4, "def"},
 };
@@ -94,7 +94,9 @@ TEST(ProfileRead, ClassicCasesWithEveryLineEnd) {
     for (const ReadCase& c : kReadCases) {
       EXPECT_EQ(ReadProfileString(file, c.section, c.key, c.def, c.capacity), c.expected)
           << "[" << c.section << "] " << c.key << " capacity " << c.capacity << " eol "
-          << (eol[0] == '\n' ? "LF" : eol[1] ? "CRLF" : "CR");
+          << (eol[0] == '\n' ? "LF"
+              : eol[1]       ? "CRLF"
+                             : "CR");
     }
   }
 }
@@ -116,12 +118,13 @@ TEST(ProfileRead, MixedLineEndsByteOrderMarkNulAndMissingFiles) {
 
 TEST(ProfileRead, SectionAndKeyListsFollowTheClassicBuffers) {
   TempDir dir;
-  std::string file = WriteFile(
-      dir / "sections.ini",
-      "[section1]\r\nname1=val1\r\nname2=\r\nname3\r\n;note=x\r\n\r\nname4=val4\r\n"
-      "[section2]\r\n[section3]\r\n=val5\r\n[SECTION1]\r\nname9=not seen\r\n");
+  std::string file =
+      WriteFile(dir / "sections.ini",
+                "[section1]\r\nname1=val1\r\nname2=\r\nname3\r\n;note=x\r\n\r\nname4=val4\r\n"
+                "[section2]\r\n[section3]\r\n=val5\r\n[SECTION1]\r\nname9=not seen\r\n");
   using V = std::vector<std::string>;
-  EXPECT_EQ(ReadProfileSection(file, "section1"), (V{"name1=val1", "name2=", "name3", "name4=val4"}));
+  EXPECT_EQ(ReadProfileSection(file, "section1"),
+            (V{"name1=val1", "name2=", "name3", "name4=val4"}));
   EXPECT_EQ(ReadProfileSection(file, "section2"), V{});
   EXPECT_EQ(ReadProfileSection(file, "section3"), V{"=val5"});
   EXPECT_EQ(ReadProfileSection(file, "nosuch"), V{});
@@ -142,9 +145,17 @@ TEST(ProfileRead, NumbersAsTheClassicIntegerCall) {
     const char* value;
     unsigned expected;
   } cases[] = {
-      {"8801", 8801},          {" 8801 ", 8801},      {"-1", 4294967295u}, {"+1", 1},
-      {"4294967296", 0},       {"4294967297", 1},     {"-4294967297", 4294967295u},
-      {"42A94967297", 42},     {"B4294967297", 0},    {"0x1F", 31},        {"\"12\"", 12},
+      {"8801", 8801},
+      {" 8801 ", 8801},
+      {"-1", 4294967295u},
+      {"+1", 1},
+      {"4294967296", 0},
+      {"4294967297", 1},
+      {"-4294967297", 4294967295u},
+      {"42A94967297", 42},
+      {"B4294967297", 0},
+      {"0x1F", 31},
+      {"\"12\"", 12},
   };
   std::string file = dir / "n.ini";
   for (const Case& c : cases) {
@@ -152,8 +163,8 @@ TEST(ProfileRead, NumbersAsTheClassicIntegerCall) {
     EXPECT_EQ(ReadProfileUInt(file, "S", "n", 7), c.expected) << c.value;
   }
   WriteFile(file, "[S]\nn=\nm\n");
-  EXPECT_EQ(ReadProfileUInt(file, "S", "n", 7), 7u);        // empty: the default
-  EXPECT_EQ(ReadProfileUInt(file, "S", "m", 7), 7u);        // no value
+  EXPECT_EQ(ReadProfileUInt(file, "S", "n", 7), 7u);  // empty: the default
+  EXPECT_EQ(ReadProfileUInt(file, "S", "m", 7), 7u);  // no value
   EXPECT_EQ(ReadProfileUInt(file, "S", "absent", 8800), 8800u);
 }
 

@@ -1,8 +1,9 @@
 // Writing initialisation files: reference files before and after a sequence of writes,
 // compared byte for byte, and the text a write refuses.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -36,12 +37,12 @@ struct Reference {
 const std::vector<Reference>& References() {
   static const std::vector<Reference> refs = {
       {"crlf_edit",
-       {{"SMSGW", "Modem1", "New Modem"},      // value replaced, " = " kept
-        {"SMSGW", "Debug", "Yes"},             // after the section's last key, before the blank
-        {"SMSGW", "SMPPPort", kNull},          // removed
-        {"smsgw", "webport", "8800"},          // same value: untouched
-        {"Inbound SMS Routing", "bob", "No"},  // at the end of the file
-        {"MMSC", "WebPort", "8080"},           // new section at the end
+       {{"SMSGW", "Modem1", "New Modem"},        // value replaced, " = " kept
+        {"SMSGW", "Debug", "Yes"},               // after the section's last key, before the blank
+        {"SMSGW", "SMPPPort", kNull},            // removed
+        {"smsgw", "webport", "8800"},            // same value: untouched
+        {"Inbound SMS Routing", "bob", "No"},    // at the end of the file
+        {"MMSC", "WebPort", "8080"},             // new section at the end
         {"SMSGW", "Modem1", "  Spaced lead"}}},  // leading blanks of a value dropped
       {"lf_no_final_newline",
        {{"MMSC", "WebPort", "8080"}, {"SMSGW", "QDir", "/var/q"}, {"MMSWAP", "Debug", "Yes"}}},
@@ -53,10 +54,18 @@ const std::vector<Reference>& References() {
       {"comments_in_section", {{"A", "n", "2"}, {"A", "bare", "now"}, {"B", "x", "1"}}},
       {"header_only", {{"A", "a", "1"}}},
       {"new_file",
-       {{"App1", "key1", "string1"}, {"App1", "key2", "string2"}, {"App1", "key3", "string3"},
-        {"App2", "key4", "string4"}, {"App3", "key5", "string5"}, {"App1", "key2", kNull},
-        {"App1", "key2", kNull}, {"App1", kNull, "string1"}, {"App2", kNull, kNull},
-        {"App3", "key5", kNull}, {"App3", "key6", ""}, {"Absent", kNull, kNull},
+       {{"App1", "key1", "string1"},
+        {"App1", "key2", "string2"},
+        {"App1", "key3", "string3"},
+        {"App2", "key4", "string4"},
+        {"App3", "key5", "string5"},
+        {"App1", "key2", kNull},
+        {"App1", "key2", kNull},
+        {"App1", kNull, "string1"},
+        {"App2", kNull, kNull},
+        {"App3", "key5", kNull},
+        {"App3", "key6", ""},
+        {"Absent", kNull, kNull},
         {"App3", "absent", kNull}}},
   };
   return refs;
@@ -102,9 +111,9 @@ TEST(ProfileWrite, BatchWithOneRefusedTextWritesNothing) {
   const std::string file = WriteFile(dir / "SMSGW.INI", "[SMSGW]\nModem1=a\n");
   struct stat before {};
   ASSERT_EQ(stat(file.c_str(), &before), 0);
-  EXPECT_FALSE(WriteProfileStrings(file, {{"SMSGW", "Modem1", "b"},
-                                          {"SMSGW", "Debug", "Yes\n[Evil]"},
-                                          {"MMSC", "WebPort", "1"}}));
+  EXPECT_FALSE(WriteProfileStrings(
+      file,
+      {{"SMSGW", "Modem1", "b"}, {"SMSGW", "Debug", "Yes\n[Evil]"}, {"MMSC", "WebPort", "1"}}));
   EXPECT_FALSE(TakeWriteProblem().empty());
   EXPECT_EQ(ReadFile(file), "[SMSGW]\nModem1=a\n");
   struct stat after {};
@@ -155,8 +164,8 @@ TEST(ProfileWrite, RefusesTextThatWouldChangeTheFileStructure) {
   struct stat before {};
   ASSERT_EQ(stat(file.c_str(), &before), 0);
   for (const Case& c : cases) {
-    EXPECT_FALSE(WriteProfileString(file, c.section, std::string_view(c.key),
-                                    std::string_view(c.value)))
+    EXPECT_FALSE(
+        WriteProfileString(file, c.section, std::string_view(c.key), std::string_view(c.value)))
         << c.section << "/" << c.key << "=" << c.value;
   }
   // Removal with a refused name is refused too.

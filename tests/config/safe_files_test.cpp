@@ -4,13 +4,14 @@
 #include "config/safe_files.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
@@ -193,7 +194,8 @@ TEST(SafeFiles, TheElevatedAnchorWantsARootDirectoryNotWritableByOthers) {
   std::string error;
   for (bool elevated : {false, true}) {
     EXPECT_FALSE(AnchorDataDirectory(dir / "link", elevated, error));
-    EXPECT_EQ(error, "the data directory " + dir / "link/" + " is a symbolic link; it is not followed");
+    EXPECT_EQ(error,
+              "the data directory " + dir / "link/" + " is a symbolic link; it is not followed");
     EXPECT_FALSE(AnchorDataDirectory(dir / "absent", elevated, error));
     EXPECT_NE(error.find(dir / "absent/"), std::string::npos) << error;
   }
@@ -202,17 +204,20 @@ TEST(SafeFiles, TheElevatedAnchorWantsARootDirectoryNotWritableByOthers) {
   if (::geteuid() != 0) {
     EXPECT_TRUE(AnchorDataDirectory(data, false, error)) << error;
     EXPECT_FALSE(AnchorDataDirectory(data, true, error));
-    EXPECT_EQ(error, "the data directory " + data + "/ is not owned by root; the elevated copy does not use it");
+    EXPECT_EQ(error, "the data directory " + data +
+                         "/ is not owned by root; the elevated copy does not use it");
     GTEST_SKIP() << "the rest needs root: a directory owned by root";
   }
   EXPECT_TRUE(AnchorDataDirectory(data, true, error)) << error;
   ASSERT_EQ(::chmod(data.c_str(), 02777), 0);
   EXPECT_FALSE(AnchorDataDirectory(data, true, error));
-  EXPECT_EQ(error, "the data directory " + data + "/ is writable by other users; the elevated copy does not use it");
+  EXPECT_EQ(error, "the data directory " + data +
+                       "/ is writable by other users; the elevated copy does not use it");
   ASSERT_EQ(::chmod(data.c_str(), 02770), 0);
   ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
   EXPECT_FALSE(AnchorDataDirectory(data, true, error));
-  EXPECT_EQ(error, "the data directory " + data + "/ is not owned by root; the elevated copy does not use it");
+  EXPECT_EQ(error, "the data directory " + data +
+                       "/ is not owned by root; the elevated copy does not use it");
   EXPECT_TRUE(AnchorDataDirectory(data, false, error)) << error;
 }
 
@@ -319,13 +324,15 @@ TEST(SafeFiles, ProfileFilesThatAreNoFilesReadAsDefaults) {
     const char* name;
     const char* value;
   };
-  for (const Case& c : {Case{"FIFO.INI", "default"}, Case{"ZERO.INI", "default"},
-                        Case{"HUGE.INI", "default"}, Case{"OVER.INI", "default"},
-                        Case{"ATCAP.INI", "m"}}) {
+  for (const Case& c :
+       {Case{"FIFO.INI", "default"}, Case{"ZERO.INI", "default"}, Case{"HUGE.INI", "default"},
+        Case{"OVER.INI", "default"}, Case{"ATCAP.INI", "m"}}) {
     const std::string file = dir / c.name;
     EXPECT_EQ(ReadProfileString(file, "SMSGW", "Modem1", "default"), c.value) << c.name;
-    EXPECT_EQ(ReadProfileSection(file, "SMSGW").empty(), std::string(c.value) == "default") << c.name;
-    EXPECT_EQ(WriteProfileString(file, "SMSGW", "Debug", "Yes"), std::string(c.value) == "m") << c.name;
+    EXPECT_EQ(ReadProfileSection(file, "SMSGW").empty(), std::string(c.value) == "default")
+        << c.name;
+    EXPECT_EQ(WriteProfileString(file, "SMSGW", "Debug", "Yes"), std::string(c.value) == "m")
+        << c.name;
   }
   EXPECT_EQ(said.Lines().size(), 4u);
   EXPECT_EQ(said.Count(dir / "HUGE.INI is larger than " + std::to_string(kIniFileCap), ""), 1);

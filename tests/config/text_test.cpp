@@ -11,9 +11,15 @@ TEST(NormalizeIpAddress, AcceptsAndRewritesDottedAddresses) {
     bool ok;
     std::string out;
   } cases[] = {
-      {"010.1.1.1", true, "10.1.1.1"},  {"10.1", true, "10.1.0.0"},   {"  1.2.3.4 \t", true, "1.2.3.4"},
-      {"1..3", true, "1.0.3.0"},        {"", true, "0.0.0.0"},        {"256.1.1.1", false, "256.1.1.1"},
-      {"1.2.3.4.5", false, "1.2.3.4.5"}, {" 1.2.x.4  ", false, " 1.2.x.4"}, {"1.2.3.4:80", false, "1.2.3.4:80"},
+      {"010.1.1.1", true, "10.1.1.1"},
+      {"10.1", true, "10.1.0.0"},
+      {"  1.2.3.4 \t", true, "1.2.3.4"},
+      {"1..3", true, "1.0.3.0"},
+      {"", true, "0.0.0.0"},
+      {"256.1.1.1", false, "256.1.1.1"},
+      {"1.2.3.4.5", false, "1.2.3.4.5"},
+      {" 1.2.x.4  ", false, " 1.2.x.4"},
+      {"1.2.3.4:80", false, "1.2.3.4:80"},
       {"99999999999999999999", false, "99999999999999999999"},
   };
   for (auto& c : cases) {
@@ -52,7 +58,7 @@ TEST(TextOperations, EdgesOfTheBoundsAndCharacterClasses) {
   AppendBounded(b, "abc", 1);  // room for the terminator only
   EXPECT_EQ(b, "");
   b = "toolong";
-  AppendBounded(b, "x", 4);    // already past the bound: left as it is
+  AppendBounded(b, "x", 4);  // already past the bound: left as it is
   EXPECT_EQ(b, "toolong");
   b = "ab";
   AppendBounded(b, "", 10);

@@ -150,8 +150,8 @@ TEST(QtInteraction, WaitDialogShowsItsReplacedTextsUntilClosed) {
 // operation asked for by a tick is refused, one asked for by the running operation runs.
 TEST(LongOperation, TicksWaitAndOnlyTheRunningOperationStartsAnother) {
   QObject page;
-  int ticks = 0;        // ticks that did their work
-  int caughtUp = 0;     // of these, the ones run as the catch-up
+  int ticks = 0;     // ticks that did their work
+  int caughtUp = 0;  // of these, the ones run as the catch-up
   int refused = 0, nestedRan = 0, startedFromTick = 0;
   std::function<void(bool)> tick = [&](bool catchUp) {
     if (DeferWhileLongOperation(&page, [&] { tick(true); })) return;
@@ -209,7 +209,8 @@ TEST(QtInteraction, WaitDialogOffersCancelOnlyWhenTheOperationTakesOne) {
           plainShowsCancel = w->findChild<QPushButton*>("cancelTestButton")->isVisible();
     });
     Ui().CloseWaitDialog();
-    Ui().ShowCancellableWaitDialog("Test in Progress", "Connection test in progress.", [&] { ++cancelled; });
+    Ui().ShowCancellableWaitDialog("Test in Progress", "Connection test in progress.",
+                                   [&] { ++cancelled; });
     OnGuiThread([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "waitDialog" && w->isVisible()) {

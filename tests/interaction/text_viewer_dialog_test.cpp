@@ -3,6 +3,9 @@
 // a file that cannot be shown gives one box that names it and says why.
 #include "interaction/text_viewer_dialog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -10,9 +13,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -80,7 +80,8 @@ class TextViewerTest : public ::testing::Test {
 
 TEST_F(TextViewerTest, AMessageFileOpensAsTextWithItsNameInTheTitle) {
   // CR LF line ends, a Latin-1 byte that is no UTF-8, a NUL, and a character beyond the BMP.
-  const char bytes[] = "[SMS-IN]\r\nSender=+15550001\r\nData=Caf\xE9 \xF0\x9F\x98\x80 ok\r\nx\0y\r\n";
+  const char bytes[] =
+      "[SMS-IN]\r\nSender=+15550001\r\nData=Caf\xE9 \xF0\x9F\x98\x80 ok\r\nx\0y\r\n";
   const std::string sms = test::WriteFile(dir + "00001.SMS", std::string(bytes, sizeof bytes - 1));
   ASSERT_TRUE(Ui().OpenInViewer(sms));
   ASSERT_EQ(Viewers().size(), 1u);
@@ -90,7 +91,8 @@ TEST_F(TextViewerTest, AMessageFileOpensAsTextWithItsNameInTheTitle) {
   auto* text = Find<QPlainTextEdit>(v, "viewerText");
   EXPECT_TRUE(text->isReadOnly());
   EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
-  EXPECT_EQ(text->toPlainText().toStdString(), "[SMS-IN]\nSender=+15550001\nData=Caf\uFFFD \xF0\x9F\x98\x80 ok\nx\uFFFDy\n");
+  EXPECT_EQ(text->toPlainText().toStdString(),
+            "[SMS-IN]\nSender=+15550001\nData=Caf\uFFFD \xF0\x9F\x98\x80 ok\nx\uFFFDy\n");
   Find<QPushButton>(v, "closeButton")->click();
   test::ProcessEvents(10);
   EXPECT_TRUE(Viewers().empty());
@@ -98,14 +100,18 @@ TEST_F(TextViewerTest, AMessageFileOpensAsTextWithItsNameInTheTitle) {
 
 TEST_F(TextViewerTest, ALargeFileShowsItsLastEightMebibytesAndSaysSo) {
   std::string log;
-  for (int i = 0; log.size() < config::kViewerLimit + (1u << 20); ++i) log += "line " + std::to_string(1000000 + i) + "\n";
+  for (int i = 0; log.size() < config::kViewerLimit + (1u << 20); ++i)
+    log += "line " + std::to_string(1000000 + i) + "\n";
   const std::string path = test::WriteFile(dir + "SMSDEBUG.LOG", log);
   ASSERT_TRUE(Ui().OpenInViewer(path));
   ASSERT_EQ(Viewers().size(), 1u);
   const QString shown = Find<QPlainTextEdit>(Viewers().front(), "viewerText")->toPlainText();
   const QStringList lines = shown.split('\n');
-  EXPECT_EQ(lines[0], QString("[Only the end of this file is shown: its last 8 MiB of %1 bytes.]").arg(log.size()));
-  EXPECT_TRUE(lines[1].startsWith("line ") && lines[1].size() == 12) << lines[1].toStdString();  // a whole line
+  EXPECT_EQ(
+      lines[0],
+      QString("[Only the end of this file is shown: its last 8 MiB of %1 bytes.]").arg(log.size()));
+  EXPECT_TRUE(lines[1].startsWith("line ") && lines[1].size() == 12)
+      << lines[1].toStdString();  // a whole line
   const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
   EXPECT_TRUE(shown.endsWith(QString::fromStdString(last)));
   EXPECT_LE(static_cast<std::size_t>(shown.size()), config::kViewerLimit + 100);
@@ -132,8 +138,10 @@ TEST_F(TextViewerTest, AFileThatCannotBeShownGivesOneBoxNamingItAndWhy) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Ui().OpenInViewer(dir + c.name)) << c.name;
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000) << c.name << ": not blocked";
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{"The file cannot be shown: " + dir + c.name + c.why + "."});
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000)
+        << c.name << ": not blocked";
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"The file cannot be shown: " + dir + c.name + c.why + "."});
     EXPECT_EQ(boxes.icons, std::vector<QMessageBox::Icon>{QMessageBox::Critical}) << c.name;
     EXPECT_TRUE(Viewers().empty()) << c.name;
   }
@@ -146,7 +154,8 @@ TEST_F(TextViewerTest, AReceivedSmsAndASmilPartOpenAsText) {
     fs::remove_all(data + d);
     fs::create_directories(data + d);
   }
-  test::WriteFile(data + "SMSGW.INI", "[SMSGW]\r\nSmsInDir=" + data + "SMS-IN\r\nMMSDir=" + data + "MMS-IN\r\n");
+  test::WriteFile(data + "SMSGW.INI",
+                  "[SMSGW]\r\nSmsInDir=" + data + "SMS-IN\r\nMMSDir=" + data + "MMS-IN\r\n");
   config::SetConfigPaths(data + "SMSGW.INI", data + "MMSC.INI");
   test::WriteFile(data + "SMS-IN/00007.SMS", "[SMS-IN]\r\nSender=+15550001\r\nData=Hello\r\n");
   {
@@ -164,8 +173,10 @@ TEST_F(TextViewerTest, AReceivedSmsAndASmilPartOpenAsText) {
   fs::create_directories(data + "MMS-IN/M1");
   const std::string smil = "<smil><body><par><text src=\"text.txt\"/></par></body></smil>\r\n";
   test::WriteFile(data + "MMS-IN/M1/pres.smil", smil);
-  MmsDetailsDialog details(test::WriteFile(
-      data + "MMS-IN/M1.HDR", "From: +15550001/TYPE=PLMN\r\nX-VykMMS-Content-Location: M1\\pres.smil;application/smil\r\n"));
+  MmsDetailsDialog details(
+      test::WriteFile(data + "MMS-IN/M1.HDR",
+                      "From: +15550001/TYPE=PLMN\r\nX-VykMMS-Content-Location: "
+                      "M1\\pres.smil;application/smil\r\n"));
   details.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&details));
   QTest::mouseClick(Find<QPushButton>(&details, "viewObjectButton"), Qt::LeftButton);

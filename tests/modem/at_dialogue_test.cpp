@@ -59,7 +59,8 @@ TEST_F(AtDialogue, EchoThenOkEndsTheReadWhenOkArrives) {
 }
 
 TEST_F(AtDialogue, ErrorResultCodesEndTheReadAtOnce) {
-  for (const char* answer : {"\r\n+CMS ERROR: 302\r\n", "\r\n+CME ERROR: 16\r\n", "\r\nERROR\r\n"}) {
+  for (const char* answer :
+       {"\r\n+CMS ERROR: 302\r\n", "\r\n+CME ERROR: 16\r\n", "\r\nERROR\r\n"}) {
     port.Arrive(50, answer);
     std::int64_t took = 0;
     EXPECT_EQ(Read(30, &took), answer);
@@ -161,7 +162,8 @@ TEST_F(AtDialogue, TranscriptHidesThePinBothWays) {
   port.Arrive(5, "AT+CPIN=\"1234\"\r\r\nOK\r\n");
   Read(5);
   EXPECT_EQ(port.written, "AT+CPIN=\"1234\"\r");
-  EXPECT_EQ(seen, (std::vector<std::string>{">AT+CPIN=\"****\"\r", "<AT+CPIN=\"****\"\r\r\nOK\r\n"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{">AT+CPIN=\"****\"\r", "<AT+CPIN=\"****\"\r\r\nOK\r\n"}));
 }
 
 // Any bytes at all from the line: the reader keeps its buffer terminated and within its

@@ -1,13 +1,14 @@
 // Abandoning a modem test from another thread: the test ends within a second wherever it
 // is (the speed cascade, the reset pause, the SMS service retries), shows no message, and
 // the port is free at once.
+#include "modem/cancel.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "modem/cancel.h"
 #include "modem/modem_open.h"
 #include "modem/modem_test.h"
 #include "modem/serial_port.h"
@@ -23,9 +24,9 @@ using Steady = std::chrono::steady_clock;
 struct CancelCase {
   const char* name;
   std::vector<std::string> options;
-  int clockDivisor;       // 1: real time
-  const char* trigger;    // cancel when the modem's record has this line ...
-  int delayMs;            // ... or after this long (real time) when there is no trigger
+  int clockDivisor;     // 1: real time
+  const char* trigger;  // cancel when the modem's record has this line ...
+  int delayMs;          // ... or after this long (real time) when there is no trigger
 };
 
 std::ostream& operator<<(std::ostream& os, const CancelCase& c) { return os << c.name; }
@@ -68,7 +69,8 @@ TEST_P(CancelledModemTest, EndsWithinASecondWithoutAMessageAndFreesThePort) {
 
   EXPECT_EQ(outcome, TestOutcome::Cancelled);
   ASSERT_TRUE(triggered);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(), 1000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(),
+            1000);
   for (const Message& m : ui.messages)
     EXPECT_EQ(m.text.rfind("Initialised modem at ", 0), 0u) << m.text;  // no failure shown
   EXPECT_EQ(ui.waitDepth, 0);
@@ -86,8 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         // After the reset, in the 15-second pause of the recovery.
         CancelCase{"InTheResetPause", {"--speeds", "57600", "--data-mode"}, 20, "RESET", 0},
         // The SMS service refused over and over: up to 8 retries with their pauses.
-        CancelCase{"InTheSmsServiceRetries", {"--csms-refusals", "100"}, 1, "RX@115200 AT+CSMS?", 0}),
-    [](const ::testing::TestParamInfo<CancelCase>& param) { return std::string(param.param.name); });
+        CancelCase{
+            "InTheSmsServiceRetries", {"--csms-refusals", "100"}, 1, "RX@115200 AT+CSMS?", 0}),
+    [](const ::testing::TestParamInfo<CancelCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(CancelToken, WithoutATokenOrBeforeCancelNothingIsCancelled) {
   EXPECT_FALSE(CancelRequested());

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "modem/serial_port.h"
-
 #include "sim_modem.h"
 #include "support/temp_dir.h"
 
@@ -35,7 +34,8 @@ ConsoleRun Console(const std::string& arguments, const std::string& input = "/de
   std::string command = BinDirectory() + "/vyksms-console " + arguments + " >" + (dir / "out") +
                         " 2>" + (dir / "err") + " <" + input;
   int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"), ReadFile(dir / "err")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"),
+          ReadFile(dir / "err")};
 }
 
 TEST(ConsoleModemTest, PassingModemShowsTheDialogueAndExitsZero) {
@@ -45,8 +45,10 @@ TEST(ConsoleModemTest, PassingModemShowsTheDialogueAndExitsZero) {
   EXPECT_NE(run.out.find(">> AT+CPIN=\"****\"\\r\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("\"1234\""), std::string::npos) << "the PIN is never shown";
   EXPECT_EQ(run.err.find("\"1234\""), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find(">> ATE0V1\\r\n<< ATE0V1\\r\\r\\nOK\\r\\n\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(">> AT+CMGS=86\\r\n<< \\r\\n> \n>> <ESC>\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(">> ATE0V1\\r\n<< ATE0V1\\r\\r\\nOK\\r\\n\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(">> AT+CMGS=86\\r\n<< \\r\\n> \n>> <ESC>\n"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.err.find("Initialised modem at 115200 bps"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Modem successfully tested!"), std::string::npos) << run.err;
 }
@@ -74,12 +76,15 @@ TEST(ConsoleModemTest, PinFromStandardInputAndPinsThatAreNoPins) {
   EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CPIN=\"1234\""), commands.end());
 
   SimModem untouched({"--pin", "1234"});
-  const char* refused[] = {"'1234\";+CPWD=\"SC\",\"1234\",\"0000'", "'12;4'", "123", "123456789", "'12 34'"};
+  const char* refused[] = {"'1234\";+CPWD=\"SC\",\"1234\",\"0000'", "'12;4'", "123", "123456789",
+                           "'12 34'"};
   for (const char* pin : refused) {
     ConsoleRun r = Console("--test-modem " + untouched.device() + " --pin " + pin);
     EXPECT_EQ(r.code, 2) << pin;
-    EXPECT_EQ(r.err, "vyksms-console: The modem PIN must be 4 to 8 digits (0-9), or empty when the SIM "
-                     "asks for none.\n") << pin;
+    EXPECT_EQ(r.err,
+              "vyksms-console: The modem PIN must be 4 to 8 digits (0-9), or empty when the SIM "
+              "asks for none.\n")
+        << pin;
   }
   ::vyk::test::WriteFile(input, "12\";+CPWD\n");
   EXPECT_EQ(Console("--test-modem " + untouched.device() + " --pin -", input).code, 2);

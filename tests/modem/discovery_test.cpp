@@ -36,7 +36,7 @@ TEST_F(Discovery, ListsSerialDevicesSortedAndResolvesThem) {
   SimModem a, b;
   Link(b.device(), "usb-Sim_Modem_B-if00-port0");
   Link(a.device(), "usb-Sim_Modem_A-if00-port0");
-  Link("/nonexistent/ttyUSB9", "usb-Gone-if00");          // dangling link
+  Link("/nonexistent/ttyUSB9", "usb-Gone-if00");            // dangling link
   vyk::test::WriteFile(dir / "notes.txt", "not a device");  // not a serial device
   EXPECT_EQ(ListTapiModems(),
             (std::vector<std::string>{"usb-Sim_Modem_A-if00-port0", "usb-Sim_Modem_B-if00-port0"}));
@@ -112,9 +112,10 @@ TEST_F(Discovery, AnUnlistedNameFailsWithTheTestsMessageOnly) {
   ScriptedInteraction ui;
   ScopedUi scoped(ui);
   EXPECT_EQ(TestModem("usb-Not_There", ""), 0);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
-                            "Unable to access modem, ensure that it is powered on and passes "
-                            "diagnostic tests."}));
+  EXPECT_EQ(
+      ui.Texts(),
+      (std::vector<std::string>{
+          "Unable to access modem, ensure that it is powered on and passes diagnostic tests."}));
 }
 
 TEST_F(Discovery, ABusyListedPortIsRecoveredOnceThenReported) {
@@ -129,9 +130,13 @@ TEST_F(Discovery, ABusyListedPortIsRecoveredOnceThenReported) {
   EXPECT_EQ(TestModem("usb-Sim_Modem-if00", ""), 0);
   ASSERT_EQ(ui.messages.size(), 2u);
   // Named by the link the user chose; the holder is found through it.
-  EXPECT_EQ(ui.messages[0].text.rfind("Unable to access modem at " + (dir / "usb-Sim_Modem-if00") + " -- Error 10 -- ", 0), 0u)
+  EXPECT_EQ(
+      ui.messages[0].text.rfind(
+          "Unable to access modem at " + (dir / "usb-Sim_Modem-if00") + " -- Error 10 -- ", 0),
+      0u)
       << ui.messages[0].text;
-  EXPECT_NE(ui.messages[0].text.find("(process " + std::to_string(holder.pid()) + ")"), std::string::npos);
+  EXPECT_NE(ui.messages[0].text.find("(process " + std::to_string(holder.pid()) + ")"),
+            std::string::npos);
   EXPECT_EQ(ui.messages[1].text,
             "Unable to access modem, ensure that it is powered on and passes diagnostic tests.");
   EXPECT_TRUE(sim.Commands().empty());

@@ -19,7 +19,7 @@ TEST(DescribeModemError, TurnsCodesIntoMeanings) {
       {"\r\n+CMS ERROR: 330\r\n", "SMSC address unknown"},
       {"AT+CSMS=0\r\r\n+cms error: 302\r\n", "operation not allowed"},
       {"\r\n+CME ERROR: SIM PIN required\r\n", "SIM PIN required"},  // verbose mode
-      {"\r\n+CME ERROR: 9999\r\n", ""},                             // unknown code
+      {"\r\n+CME ERROR: 9999\r\n", ""},                              // unknown code
       {"\r\n+CME ERROR: 12abc\r\n", ""},
       {"\r\n+CME ERROR:\r\n", ""},
       {"\r\nERROR\r\n", ""},

@@ -2,9 +2,6 @@
 // result) and the test instance's side against the libwaplink.so test double.
 #include "modem/gprs_test.h"
 
-#include "companion/directories.h"
-#include "modem/discovery.h"
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +16,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "companion/directories.h"
 #include "companion/link_bindings.h"
 #include "config/paths.h"
 #include "config/profile.h"
+#include "modem/discovery.h"
 #include "sim_modem.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -150,12 +149,12 @@ TEST_F(GprsInstance, ContextDefinitionFollowsTheIdentifierAnswers) {
     int updated;
     int lookups, assigns, updates;
   } cases[] = {
-      {7, 9, 9, 1, 1, 0, 0},                // already defined
-      {0x10000, 9, 0x20009, 1, 2, 1, 0},    // only the low 16 bits count
-      {0, 0, 0, 1, 1, 1, 0},                // none can be given
-      {0, 4, 4, 1, 2, 1, 0},                // the lookup now finds it
-      {0, 4, 0, 0, 2, 1, 1},                // driver not updated: dial on without a question
-      {0, 4, 0, 1, 2, 1, 1},                // updated, reboot declined: dial on
+      {7, 9, 9, 1, 1, 0, 0},              // already defined
+      {0x10000, 9, 0x20009, 1, 2, 1, 0},  // only the low 16 bits count
+      {0, 0, 0, 1, 1, 1, 0},              // none can be given
+      {0, 4, 4, 1, 2, 1, 0},              // the lookup now finds it
+      {0, 4, 0, 0, 2, 1, 1},              // driver not updated: dial on without a question
+      {0, 4, 0, 1, 2, 1, 1},              // updated, reboot declined: dial on
   };
   for (const Case& c : cases) {
     WapLinkDouble_Reset();
@@ -165,7 +164,9 @@ TEST_F(GprsInstance, ContextDefinitionFollowsTheIdentifierAnswers) {
     EXPECT_TRUE(RunGprsTest());
     std::string log = WapLinkDouble_Log();
     int lookups = 0, assigns = 0;
-    for (std::size_t at = 0; (at = log.find("ModemGetCIDForAPN(usb-Sim_Modem-if00,internet,", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0;
+         (at = log.find("ModemGetCIDForAPN(usb-Sim_Modem-if00,internet,", at)) != std::string::npos;
+         ++at)
       (log[at + 46] == '0' ? lookups : assigns)++;
     EXPECT_EQ(lookups, c.lookups) << log;
     EXPECT_EQ(assigns, c.assigns) << log;
@@ -200,9 +201,10 @@ TEST_F(GprsInstance, UpdatedDriverAsksToRebootAndYesRebootsWithoutDialling) {
   EXPECT_FALSE(RunGprsTest());
   ASSERT_EQ(ui.messages.size(), 1u);
   const Message& q = ui.messages[0];
-  EXPECT_EQ(q.text,
-            "VykSMS has updated your modem driver settings to enable GPRS connectivity.\r\n\r\n"
-            "Your system must be rebooted to apply these updates.\r\n\r\nDo you wish to reboot now?");
+  EXPECT_EQ(
+      q.text,
+      "VykSMS has updated your modem driver settings to enable GPRS connectivity.\r\n\r\n"
+      "Your system must be rebooted to apply these updates.\r\n\r\nDo you wish to reboot now?");
   EXPECT_EQ(q.icon, Icon::Question);
   EXPECT_EQ(q.buttons, Buttons::YesNo);
   EXPECT_TRUE(q.foreground);
@@ -267,7 +269,7 @@ TEST(GprsAddress, IsCheckedAndRewritten) {
       {"http:x", true, "http:x"},
       {"http://010.2.3.4", true, "http:10.2.3.4"},
       {"http://wap.example  ", true, "http:wap.example"},  // trailing blanks cut
-      {"http://", true, "http:"},                            // not "http:0.0.0.0"
+      {"http://", true, "http:"},                          // not "http:0.0.0.0"
       {"256.1.1.1", false, ""},
       {"1.2.3.4.5", false, ""},
       {"wap.example", false, ""},
@@ -287,14 +289,14 @@ TEST(GprsCommand, ElevatesThroughPkexecUnlessAdministrator) {
             (std::vector<std::string>{"/opt/vyk/vyksms-console", "/MODEMTEST"}));
   // pkexec clears the environment: the data directory goes as an argument, and the copy
   // relays its boxes instead of asking on a terminal.
-  const std::vector<std::string> elevated = {"pkexec", "/opt/vyk/vyksms-console", "--data-dir",
-                                             companion::ProgramDataDirectory(), "--relay-messages",
-                                             "/MODEMTEST"};
+  const std::vector<std::string> elevated = {"pkexec",           "/opt/vyk/vyksms-console",
+                                             "--data-dir",       companion::ProgramDataDirectory(),
+                                             "--relay-messages", "/MODEMTEST"};
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", false), elevated);
   SetModemDirectory("/tmp/bench-modems/");
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", true),
-            (std::vector<std::string>{"/opt/vyk/vyksms-console", "--modem-dir", "/tmp/bench-modems/",
-                                      "/MODEMTEST"}));
+            (std::vector<std::string>{"/opt/vyk/vyksms-console", "--modem-dir",
+                                      "/tmp/bench-modems/", "/MODEMTEST"}));
   // The elevated copy takes no modem directory: it refuses every option but those two.
   EXPECT_EQ(GprsTestCommand("/opt/vyk/vyksms-console", false), elevated);
   SetModemDirectory("");
@@ -353,11 +355,22 @@ TEST_F(GprsPage, ValidationStopsAtTheFirstMissingField) {
     GprsField field;
     int addModem;
   } cases[] = {
-      {[](GprsTestInput& i) { i.mmsServerUrl.clear(); i.modemName.clear(); }, "MMS Server URL is Required!", GprsField::MmsServerUrl, 0},
-      {[](GprsTestInput& i) { i.modemName.clear(); i.wapGateway.clear(); }, "Please select a modem", GprsField::ChangeModem, 1},
-      {[](GprsTestInput& i) { i.wapGateway.clear(); }, "WAP Gateway Address is Required!", GprsField::WapGateway, 0},
-      {[](GprsTestInput& i) { i.wapGateway = "  \t "; }, "WAP Gateway Address is Required!", GprsField::WapGateway, 0},
-      {[](GprsTestInput& i) { i.wapGateway = "256.1.1.1"; }, "Invalid WAP Gateway Address", GprsField::WapGateway, 0},
+      {[](GprsTestInput& i) {
+         i.mmsServerUrl.clear();
+         i.modemName.clear();
+       },
+       "MMS Server URL is Required!", GprsField::MmsServerUrl, 0},
+      {[](GprsTestInput& i) {
+         i.modemName.clear();
+         i.wapGateway.clear();
+       },
+       "Please select a modem", GprsField::ChangeModem, 1},
+      {[](GprsTestInput& i) { i.wapGateway.clear(); }, "WAP Gateway Address is Required!",
+       GprsField::WapGateway, 0},
+      {[](GprsTestInput& i) { i.wapGateway = "  \t "; }, "WAP Gateway Address is Required!",
+       GprsField::WapGateway, 0},
+      {[](GprsTestInput& i) { i.wapGateway = "256.1.1.1"; }, "Invalid WAP Gateway Address",
+       GprsField::WapGateway, 0},
   };
   for (const Case& c : cases) {
     GprsTestInput in = input;
@@ -397,7 +410,8 @@ TEST_F(GprsPage, SuccessIsShownAndTheFileRemoved) {
   EXPECT_EQ(ui.messages[0].icon, Icon::Information);
   EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
   EXPECT_EQ(ui.waitDialogs,
-            std::vector<std::string>{"Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
+            std::vector<std::string>{
+                "Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
   EXPECT_EQ(ui.waitDialogsOpen, 0);
   EXPECT_EQ(ui.waitDepth, 0);
   EXPECT_FALSE(std::filesystem::exists(Ini()));
@@ -411,8 +425,9 @@ TEST_F(GprsPage, FailureOffersRetryAndANonStandardConnectionIsHandedOver) {
   ui.Script({Answer::Retry});
   EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Passed);
   EXPECT_EQ(Started(), "/MODEMTEST\n/MODEMTEST\n");
-  EXPECT_EQ(config::ReadProfileString(g_data.path + "handed-over-1.ini", "ModemTest", "DialUpProfile"),
-            "My Provider");
+  EXPECT_EQ(
+      config::ReadProfileString(g_data.path + "handed-over-1.ini", "ModemTest", "DialUpProfile"),
+      "My Provider");
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].text, "Unable to allocate modem, modem in use by VykSMS");
   EXPECT_EQ(ui.messages[0].icon, Icon::Error);
@@ -431,7 +446,8 @@ TEST_F(GprsPage, RetryStartsWithoutThePreviousResult) {
             "echo \"$*\" >> \"$d/started.txt\"\n"
             "n=$(wc -l < \"$d/started.txt\" | tr -d ' ')\n"
             "cp \"$d/MODEMTEST.INI\" \"$d/handed-over-$n.ini\"\n"
-            "[ \"$n\" = 1 ] && printf 'Result=Unable to allocate modem, modem in use by VykSMS\\n' >> \"$d/MODEMTEST.INI\"\n"
+            "[ \"$n\" = 1 ] && printf 'Result=Unable to allocate modem, modem in use by VykSMS\\n' "
+            ">> \"$d/MODEMTEST.INI\"\n"
             "exit 126\n");
   ::chmod(refusing.c_str(), 0755);
   SetGprsTestExecutableForTests(refusing);
@@ -464,7 +480,8 @@ TEST_F(GprsPage, CancelStopsTheWaitAtOnceWithoutAMessage) {
   EXPECT_EQ(StartGprsTest(input, hooks), TestOutcome::Cancelled);
   const auto returned = std::chrono::steady_clock::now();
   canceller.join();
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(), 1000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelledAt).count(),
+            1000);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(ui.waitDialogsOpen, 0);
   EXPECT_EQ(ui.waitDepth, 0);
@@ -519,15 +536,16 @@ TEST_F(GprsPage, CancelEndsAnInstanceThatTakesNoSignal) {
   std::filesystem::create_directories(bin);
   const std::string pidFile = g_data.path + "instance.pid";
   ::unlink(pidFile.c_str());
-  WriteFile(bin + "pkexec",
-            "#!/bin/sh\necho $$ > '" + pidFile + "'\ntrap '' TERM\n"
-            "LD_LIBRARY_PATH='" VYK_WAPLINK_DOUBLE_FULL_DIR "' WAPLINK_DOUBLE_DIAL_WAIT_MS=30000 exec \"$@\"\n");
+  WriteFile(bin + "pkexec", "#!/bin/sh\necho $$ > '" + pidFile +
+                                "'\ntrap '' TERM\n"
+                                "LD_LIBRARY_PATH='" VYK_WAPLINK_DOUBLE_FULL_DIR
+                                "' WAPLINK_DOUBLE_DIAL_WAIT_MS=30000 exec \"$@\"\n");
   ::chmod((bin + "pkexec").c_str(), 0755);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   ::setenv("PATH", (bin.substr(0, bin.size() - 1) + ":" + path).c_str(), 1);
   SetGprsTestExecutableForTests(BinDirectory() + "/vyksms-console");
   SetGprsAdministratorTestForTests([] { return false; });  // through "pkexec"
-  ui.Script({Answer::Yes});                                 // to the elevation question
+  ui.Script({Answer::Yes});                                // to the elevation question
   CancelToken token;
   hooks.cancel = &token;
   std::thread user([&] {
@@ -577,7 +595,11 @@ TEST_F(GprsPage, WithoutRightsTheElevationIsAskedAndNoMeansNoTest) {
   EXPECT_EQ(ui.messages[0].icon, Icon::None);  // the elevation question carries no icon
   EXPECT_TRUE(ui.messages[0].taskModal);
   EXPECT_TRUE(ui.messages[0].foreground);
-  EXPECT_EQ(ui.messages[0].text.rfind("Administrator rights are required for service installation or modification.\r\n\r\nIf you continue, the system will ask", 0), 0u);
+  EXPECT_EQ(
+      ui.messages[0].text.rfind("Administrator rights are required for service installation or "
+                                "modification.\r\n\r\nIf you continue, the system will ask",
+                                0),
+      0u);
   EXPECT_FALSE(std::filesystem::exists(g_data.path + "started.txt"));
   EXPECT_FALSE(std::filesystem::exists(Ini()));
 }

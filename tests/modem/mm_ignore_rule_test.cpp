@@ -1,15 +1,17 @@
 // The udev rule that keeps ModemManager off a modem: its text for devices with and without
 // udev's properties, the rule file kept line by line, the write with a stand-in for udevadm
 // (a test double: there is no udev here), and the holder check on a real pseudo-terminal.
+#include "modem/mm_ignore_rule.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
-#include "modem/mm_ignore_rule.h"
+#include <filesystem>
+
 #include "sim_modem.h"
 #include "support/temp_dir.h"
 
@@ -23,14 +25,27 @@ TEST(ModemIgnoreRule, LineMatchesBySerialElseByKernelName) {
     UdevProperties properties;
     std::string match;  // empty: no rule
   } cases[] = {
-      {"serial", "/dev/ttyUSB0", {{"ID_SERIAL", "Quectel_EC25_0123"}, {"DEVNAME", "/dev/ttyUSB0"}},
+      {"serial",
+       "/dev/ttyUSB0",
+       {{"ID_SERIAL", "Quectel_EC25_0123"}, {"DEVNAME", "/dev/ttyUSB0"}},
        "ENV{ID_SERIAL}==\"Quectel_EC25_0123\""},
-      {"serial with udev's other safe characters", "/dev/ttyACM1", {{"ID_SERIAL", "A.B-C:D+E@F#1=2"}},
+      {"serial with udev's other safe characters",
+       "/dev/ttyACM1",
+       {{"ID_SERIAL", "A.B-C:D+E@F#1=2"}},
        "ENV{ID_SERIAL}==\"A.B-C:D+E@F#1=2\""},
       {"no properties", "/dev/ttyUSB3", {}, "KERNEL==\"ttyUSB3\""},
-      {"kernel name from DEVNAME", "/dev/whatever", {{"DEVNAME", "/dev/ttyS4"}}, "KERNEL==\"ttyS4\""},
-      {"quote in serial falls back", "/dev/ttyUSB0", {{"ID_SERIAL", "a\"b"}}, "KERNEL==\"ttyUSB0\""},
-      {"glob in serial falls back", "/dev/ttyUSB0", {{"ID_SERIAL", "Modem*"}}, "KERNEL==\"ttyUSB0\""},
+      {"kernel name from DEVNAME",
+       "/dev/whatever",
+       {{"DEVNAME", "/dev/ttyS4"}},
+       "KERNEL==\"ttyS4\""},
+      {"quote in serial falls back",
+       "/dev/ttyUSB0",
+       {{"ID_SERIAL", "a\"b"}},
+       "KERNEL==\"ttyUSB0\""},
+      {"glob in serial falls back",
+       "/dev/ttyUSB0",
+       {{"ID_SERIAL", "Modem*"}},
+       "KERNEL==\"ttyUSB0\""},
       {"blank in serial falls back", "/dev/ttyUSB0", {{"ID_SERIAL", "a b"}}, "KERNEL==\"ttyUSB0\""},
       {"empty serial falls back", "/dev/ttyUSB0", {{"ID_SERIAL", ""}}, "KERNEL==\"ttyUSB0\""},
       {"unsafe kernel name", "/dev/tty\"x", {}, ""},
@@ -64,7 +79,8 @@ TEST(ModemIgnoreRule, PropertiesParsedFromUdevadmOutput) {
 }
 
 TEST(ModemIgnoreRule, FileKeepsItsLinesAndGetsTheRuleOnce) {
-  const std::string rule = "ACTION==\"add|change\", KERNEL==\"ttyUSB0\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+  const std::string rule =
+      "ACTION==\"add|change\", KERNEL==\"ttyUSB0\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
   struct Case {
     const char* name;
     std::string before, after;
@@ -86,11 +102,17 @@ class RuleWrite : public ::testing::Test {
   void SetUp() override {
     udevadm = vyk::test::WriteFile(
         dir / "udevadm",
-        "#!/bin/sh\necho \"$*\" >> '" + dir.path() + "udevadm.log'\n"
-        "[ -e '" + dir.path() + "fail-" + "'\"$1\" ] && exit 1\n"
-        "case \"$1\" in info) [ -e '" + dir.path() + "serial' ] && "
-        "printf 'DEVNAME=%s\\nID_SERIAL=%s\\n' \"${3#--name=}\" \"$(cat '" + dir.path() + "serial')\";; esac\n"
-        "exit 0\n");
+        "#!/bin/sh\necho \"$*\" >> '" + dir.path() +
+            "udevadm.log'\n"
+            "[ -e '" +
+            dir.path() + "fail-" +
+            "'\"$1\" ] && exit 1\n"
+            "case \"$1\" in info) [ -e '" +
+            dir.path() +
+            "serial' ] && printf 'DEVNAME=%s\\nID_SERIAL=%s\\n' \"${3#--name=}\" \"$(cat '" +
+            dir.path() +
+            "serial')\";; esac\n"
+            "exit 0\n");
     ::chmod(udevadm.c_str(), 0755);
     UdevSetup s;
     s.rulesDirectory = dir / "rules.d/";
@@ -109,13 +131,14 @@ TEST_F(RuleWrite, WritesOnceKeepsOtherLinesAndAsksUdevToReload) {
   vyk::test::WriteFile(dir / "serial", "Sim_GSM_Modem_0001");
   IgnoreRule rule = ModemIgnoreRule(sim.device());
   EXPECT_EQ(rule.file, File());
-  EXPECT_EQ(rule.line, "ACTION==\"add|change\", SUBSYSTEM==\"tty\", ENV{ID_SERIAL}==\"Sim_GSM_Modem_0001\", "
-                       "ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+  EXPECT_EQ(rule.line,
+            "ACTION==\"add|change\", SUBSYSTEM==\"tty\", ENV{ID_SERIAL}==\"Sim_GSM_Modem_0001\", "
+            "ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
   std::string error;
   ASSERT_TRUE(WriteModemIgnoreRule(sim.device(), &error)) << error;
   std::string first = vyk::test::ReadFile(File());
   EXPECT_NE(first.find("\n" + rule.line + "\n"), std::string::npos) << first;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(File().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_EQ(st.st_uid, ::geteuid());
@@ -129,9 +152,11 @@ TEST_F(RuleWrite, WritesOnceKeepsOtherLinesAndAsksUdevToReload) {
 
   std::string log = vyk::test::ReadFile(dir / "udevadm.log");
   const std::string kernel = std::filesystem::path(sim.device()).filename().string();
-  EXPECT_NE(log.find("control --reload-rules\ntrigger --action=change --subsystem-match=tty --sysname-match=" +
-                     kernel + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "control --reload-rules\ntrigger --action=change --subsystem-match=tty --sysname-match=" +
+          kernel + "\n"),
+      std::string::npos)
       << log;
 }
 
@@ -147,7 +172,9 @@ TEST_F(RuleWrite, FailuresSayWhyAndLeaveTheFileAlone) {
   // udev cannot be asked to reload: the rule is in place, and the error says so.
   vyk::test::WriteFile(dir / "fail-control", "");
   EXPECT_FALSE(WriteModemIgnoreRule(sim.device(), &error));
-  EXPECT_EQ(error.rfind("The rule is in " + File() + ", but udev could not be told to reload its rules", 0), 0u)
+  EXPECT_EQ(error.rfind(
+                "The rule is in " + File() + ", but udev could not be told to reload its rules", 0),
+            0u)
       << error;
   EXPECT_NE(vyk::test::ReadFile(File()).find("KERNEL==\""), std::string::npos);
 

@@ -1,7 +1,6 @@
 // Opening, initialising, resetting and recovering a modem on a simulated port.
 #include "modem/modem_open.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,14 +76,16 @@ TEST(ModemOpen, DataModeModemIsEscapedResetAndOpenedAgain) {
   ASSERT_LT(reset, record.size());
   // After the escape: "ATH0" answered, the modem initialised, then the reset parameter
   // found and used.
-  std::vector<std::string> between(record.begin() + static_cast<long>(escaped), record.begin() + static_cast<long>(reset));
+  std::vector<std::string> between(record.begin() + static_cast<long>(escaped),
+                                   record.begin() + static_cast<long>(reset));
   EXPECT_NE(IndexOf(between, "RX@57600 ATH0"), between.size());
   EXPECT_NE(IndexOf(between, "RX@57600 ATE0V1"), between.size());
   EXPECT_NE(IndexOf(between, "RX@57600 AT+CFUN=?"), between.size());
   EXPECT_NE(IndexOf(between, "RX@57600 AT+CFUN=1,1"), between.size());
   // No second reset, and two more initialisations at 57600 after it.
   EXPECT_EQ(IndexOf(record, "RESET", reset + 1), record.size());
-  EXPECT_EQ(std::count(record.begin() + static_cast<long>(reset), record.end(), "RX@57600 ATE0V1"), 2);
+  EXPECT_EQ(std::count(record.begin() + static_cast<long>(reset), record.end(), "RX@57600 ATE0V1"),
+            2);
   // The escape sequence was never tried at 2400 or at 57600 before the first plain attempt.
   EXPECT_EQ(IndexOf(record, "RX@2400 ATE0V1"), record.size());
 }
@@ -97,7 +98,9 @@ TEST(ModemOpen, ResetCommandsAreTriedInTurn) {
     std::vector<std::string> commands;
   } cases[] = {
       {{}, true, {"AT+CFUN=?", "AT+CFUN=1,1"}},
-      {{"--cfun-reset", "no", "--e2reset", "yes"}, true, {"AT+CFUN=?", "AT*E2RESET=?", "AT*E2RESET"}},
+      {{"--cfun-reset", "no", "--e2reset", "yes"},
+       true,
+       {"AT+CFUN=?", "AT*E2RESET=?", "AT*E2RESET"}},
       {{"--cfun-reset", "no", "--bang-reset", "yes"},
        true,
        {"AT+CFUN=?", "AT*E2RESET=?", "AT!RESET"}},
@@ -146,8 +149,9 @@ TEST(ModemOpen, BusyPortNamesItsHolder) {
   EXPECT_FALSE(OpenComPort(sim.device(), ""));
   ASSERT_EQ(ui.messages.size(), 1u);
   const std::string& text = ui.messages[0].text;
-  EXPECT_EQ(text.rfind("Unable to access modem at " + sim.device() + " -- Error 10 -- Device or resource busy"
-                       "\r\nAnother application is already using this device.\r\n",
+  EXPECT_EQ(text.rfind("Unable to access modem at " + sim.device() +
+                           " -- Error 10 -- Device or resource busy"
+                           "\r\nAnother application is already using this device.\r\n",
                        0),
             0u)
       << text;

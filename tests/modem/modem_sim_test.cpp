@@ -130,8 +130,7 @@ TEST_F(ModemSimMessages, SentMessagesAreRecordedInTextAndPduMode) {
       {"22", "0051000B916407281553F80000AA09050003CC02019069",
        "pdu-gsm7\t+46708251358\t204:1/2\tHi"},
       // Escaped characters of the extension table.
-      {"17", "0001000B916407281553F80000049BF28602",
-       "pdu-gsm7\t+46708251358\t-\t€^"},
+      {"17", "0001000B916407281553F80000049BF28602", "pdu-gsm7\t+46708251358\t-\t€^"},
   };
   int reference = 2;
   for (const Case& c : cases) {
@@ -141,7 +140,8 @@ TEST_F(ModemSimMessages, SentMessagesAreRecordedInTextAndPduMode) {
     ++reference;
   }
   // A length that does not match, and a PDU that is not hexadecimal, are refused.
-  EXPECT_NE(line.Send("AT+CMGS=22", "0011000B916407281553F80000AA0AE8329BFD4697D9EC37").find("+CMS ERROR: 304"),
+  EXPECT_NE(line.Send("AT+CMGS=22", "0011000B916407281553F80000AA0AE8329BFD4697D9EC37")
+                .find("+CMS ERROR: 304"),
             std::string::npos);
   EXPECT_NE(line.Send("AT+CMGS=5", "zz11").find("+CMS ERROR: 304"), std::string::npos);
   // ESC abandons a message: nothing is sent.
@@ -170,7 +170,8 @@ TEST_F(ModemSimMessages, DamagedPdusAreAnsweredAndTheModemGoesOn) {
     const int length = static_cast<int>((pdu.size() - 16) / 2);
     const std::string answer = line.Send("AT+CMGS=" + std::to_string(length), pdu);
     const bool accepted = answer.find("+CMGS: ") != std::string::npos;
-    EXPECT_TRUE(accepted || answer.find("+CMS ERROR: 304") != std::string::npos) << pdu << " " << answer;
+    EXPECT_TRUE(accepted || answer.find("+CMS ERROR: 304") != std::string::npos)
+        << pdu << " " << answer;
     sent += accepted;
   }
   EXPECT_NE(line.Ask("AT").find("OK"), std::string::npos);
@@ -200,7 +201,8 @@ TEST_F(ModemSimMessages, IncomingMessagesAreAnnouncedReadAndDeleted) {
   ASSERT_EQ(second.rfind(head, 0), 0u) << second;
   const std::size_t lengthEnd = second.find("\r\n", head.size());
   const int length = std::stoi(second.substr(head.size(), lengthEnd - head.size()));
-  const std::string pdu = second.substr(lengthEnd + 2, second.find("\r\n", lengthEnd + 2) - lengthEnd - 2);
+  const std::string pdu =
+      second.substr(lengthEnd + 2, second.find("\r\n", lengthEnd + 2) - lengthEnd - 2);
   ASSERT_EQ(pdu.size() % 2, 0u);
   const std::size_t smsc = 2 + 2 * store::ParseHexNumber(pdu.substr(0, 2));
   EXPECT_EQ(static_cast<int>((pdu.size() - smsc) / 2), length);

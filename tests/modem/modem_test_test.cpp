@@ -19,7 +19,8 @@ namespace {
 using ::vyk::test::ScriptedInteraction;
 
 constexpr const char* kPassed = "Modem successfully tested!";
-constexpr const char* kTextOnly = "Modem successfully tested!\r\n\r\nModem supports text messages only.";
+constexpr const char* kTextOnly =
+    "Modem successfully tested!\r\n\r\nModem supports text messages only.";
 constexpr const char* kNoAccess =
     "Unable to access modem, ensure that it is powered on and passes diagnostic tests.";
 
@@ -72,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Healthy", {}, "", 1, kPassed, 12},
         Case{"HealthyWithEchoOffFromStart", {"--echo", "no"}, "", 1, kPassed, 12},
-        Case{"RightPinReadyInAnyCase", {"--pin", "1234", "--ready-text", "Ready"}, "1234", 1, kPassed, 12},
+        Case{"RightPinReadyInAnyCase",
+             {"--pin", "1234", "--ready-text", "Ready"},
+             "1234",
+             1,
+             kPassed,
+             12},
         Case{"WrongPin",
              {"--pin", "1234"},
              "0000",
@@ -106,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              "Modem does not support SMS text or PDU mode commands --\r\n\r\n\r\n+CME ERROR: 4\r\n",
              12},
-        Case{"CmgsAnsweredOk", {"--cmgs", "ok"}, "", 0,
-             "Modem does not properly support command for sending SMS (AT+CMGS)", 12},
+        Case{"CmgsAnsweredOk",
+             {"--cmgs", "ok"},
+             "",
+             0,
+             "Modem does not properly support command for sending SMS (AT+CMGS)",
+             12},
         Case{"CmgsAnsweredError", {"--cmgs", "error"}, "", 1, kPassed, 12},
         Case{"CmgsSilent", {"--cmgs", "silent"}, "", 1, kPassed, 12},
         Case{"NoiseAndNulBytes", {"--garbage"}, "", 1, kPassed, 12},
@@ -120,19 +130,43 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              "Modem does not support SMS --\r\n\r\n\r\n+CMS ERROR: 302\r\n",
              55},
-        Case{"HangUpInTheMiddleOfAnAnswer", {"--hangup-on", "AT+CSMS=0"}, "", 0,
-             "Error waiting for SMS initialization response from modem", 12},
+        Case{"HangUpInTheMiddleOfAnAnswer",
+             {"--hangup-on", "AT+CSMS=0"},
+             "",
+             0,
+             "Error waiting for SMS initialization response from modem",
+             12},
         Case{"SilentModem", {"--silent"}, "", 0, kNoAccess, 200},
-        Case{"SilentAfterOpening", {"--silent-after", "1"}, "", 0,
-             "Error waiting for initialization response from modem", 2 + 11 + 31 + 2},
-        Case{"SilentAtSecondEchoOff", {"--silent-after", "3"}, "", 0,
-             "Error waiting for initial response from modem", 2 + 31 + 2},
-        Case{"SilentAtSmsService", {"--silent-after", "4"}, "", 0,
-             "Error waiting for SMS initialization response from modem", 2 + 31 + 2},
-        Case{"SilentAtPduMode", {"--silent-after", "5"}, "", 0,
-             "Error waiting for SMS PDU mode initialization response from modem", 2 + 31 + 2},
-        Case{"SilentAtTextMode", {"--cmgf0", "no", "--answer", "AT+CMGF=1 => "}, "", 0,
-             "Error waiting for SMS text mode initialization response from modem", 2 + 31 + 2}),
+        Case{"SilentAfterOpening",
+             {"--silent-after", "1"},
+             "",
+             0,
+             "Error waiting for initialization response from modem",
+             2 + 11 + 31 + 2},
+        Case{"SilentAtSecondEchoOff",
+             {"--silent-after", "3"},
+             "",
+             0,
+             "Error waiting for initial response from modem",
+             2 + 31 + 2},
+        Case{"SilentAtSmsService",
+             {"--silent-after", "4"},
+             "",
+             0,
+             "Error waiting for SMS initialization response from modem",
+             2 + 31 + 2},
+        Case{"SilentAtPduMode",
+             {"--silent-after", "5"},
+             "",
+             0,
+             "Error waiting for SMS PDU mode initialization response from modem",
+             2 + 31 + 2},
+        Case{"SilentAtTextMode",
+             {"--cmgf0", "no", "--answer", "AT+CMGF=1 => "},
+             "",
+             0,
+             "Error waiting for SMS text mode initialization response from modem",
+             2 + 31 + 2}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(ModemTest, EchoBeforeOkPassesAndThePromptIsLeft) {
@@ -148,9 +182,9 @@ TEST(ModemTest, EchoBeforeOkPassesAndThePromptIsLeft) {
   EXPECT_EQ(TestModem(sim.device(), "", options), 1);
   // The modem echoed the first command of the opening before its OK.
   EXPECT_EQ(transcript.at(3), "<ATE0V1\r\r\nOK\r\n");
-  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"ATE0V1", "AT+CFUN?", "ATE0V1", "ATE0V1",
-                                                      "AT+CSMS=0", "AT+CMGF=0", "AT+CMGS=86",
-                                                      "<ESC>", "AT"}));
+  EXPECT_EQ(sim.Commands(),
+            (std::vector<std::string>{"ATE0V1", "AT+CFUN?", "ATE0V1", "ATE0V1", "AT+CSMS=0",
+                                      "AT+CMGF=0", "AT+CMGS=86", "<ESC>", "AT"}));
   EXPECT_EQ(transcript.back(), "<\r\nOK\r\n");
 }
 
@@ -237,16 +271,36 @@ TEST(ModemTestPin, AWrongPinCostsTheSimOneAttempt) {
   } cases[] = {
       {"wrong", {"--pin", "1234"}, "0000", 0, invalid16, 1, 1},
       {"wrong, left in data mode (escape, reset, second pass)",
-       {"--pin", "1234", "--speeds", "57600", "--data-mode"}, "0000", 0, invalid16, 1, 1},
+       {"--pin", "1234", "--speeds", "57600", "--data-mode"},
+       "0000",
+       0,
+       invalid16,
+       1,
+       1},
       // A right PIN is entered again when the reset has locked the SIM again.
-      {"right, left in data mode", {"--pin", "1234", "--speeds", "57600", "--data-mode"}, "1234",
-       1, kPassed, 2, 0},
+      {"right, left in data mode",
+       {"--pin", "1234", "--speeds", "57600", "--data-mode"},
+       "1234",
+       1,
+       kPassed,
+       2,
+       0},
       {"no PIN wanted", {}, "1234", 1, kPassed, 0, 0},
       // The SIM blocked itself on that one attempt: the test says it wants the PUK now.
-      {"the last attempt", {"--pin", "1234", "--pin-attempts", "1"}, "0000", 0,
-       "Invalid PIN --\r\n\r\n\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n", 1, 1},
-      {"blocked before", {"--pin", "1234", "--pin-attempts", "0"}, "1234", 0,
-       "Invalid PIN --\r\n\r\n\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n", 0, 0},
+      {"the last attempt",
+       {"--pin", "1234", "--pin-attempts", "1"},
+       "0000",
+       0,
+       "Invalid PIN --\r\n\r\n\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n",
+       1,
+       1},
+      {"blocked before",
+       {"--pin", "1234", "--pin-attempts", "0"},
+       "1234",
+       0,
+       "Invalid PIN --\r\n\r\n\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n",
+       0,
+       0},
   };
   for (const Case& c : cases) {
     ScriptedInteraction ui;
@@ -269,8 +323,15 @@ TEST(ModemTestPin, AWrongPinCostsTheSimOneAttempt) {
 TEST(ModemTestPin, WhatIsNoPinNeverReachesTheModem) {
   FastClock clock(20);
   const char* refused[] = {
-      "1234\";+CPWD=\"SC\",\"1234\",\"0000\"", "\"1234\"", "12;4", "1234;", "123", "123456789",
-      "12 34", "123a", "\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94",  // full-width digits
+      "1234\";+CPWD=\"SC\",\"1234\",\"0000\"",
+      "\"1234\"",
+      "12;4",
+      "1234;",
+      "123",
+      "123456789",
+      "12 34",
+      "123a",
+      "\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94",  // full-width digits
       "1234\r\nAT+CFUN=0",
   };
   for (const char* pin : refused) {
@@ -282,7 +343,8 @@ TEST(ModemTestPin, WhatIsNoPinNeverReachesTheModem) {
     EXPECT_EQ(ui.messages[0].text, kPinRefused);
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
     EXPECT_TRUE(ui.messages[0].owned);
-    EXPECT_TRUE(sim.Commands().empty()) << pin << ": the modem heard " << ::testing::PrintToString(sim.Record());
+    EXPECT_TRUE(sim.Commands().empty())
+        << pin << ": the modem heard " << ::testing::PrintToString(sim.Record());
   }
   for (const char* pin : {"0000", "12345678", ""}) EXPECT_TRUE(IsAcceptablePin(pin)) << pin;
   EXPECT_FALSE(IsValidPin(""));
@@ -319,7 +381,8 @@ TEST(ModemTestPin, HidePinShowsFourStars) {
       {"AT+CPIN=\"1234\"\r", "AT+CPIN=\"****\"\r"},
       {"AT+CPIN=\"1234\"\r\r\nOK\r\n", "AT+CPIN=\"****\"\r\r\nOK\r\n"},
       {"at+cpin=1234", "at+cpin=\"****\""},
-      {"AT+CPIN=\"12345678\",\"0000\"\r\nAT+CPIN=\"99\"\n", "AT+CPIN=\"****\"\r\nAT+CPIN=\"****\"\n"},
+      {"AT+CPIN=\"12345678\",\"0000\"\r\nAT+CPIN=\"99\"\n",
+       "AT+CPIN=\"****\"\r\nAT+CPIN=\"****\"\n"},
       {"AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", "AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n"},
       {"+CPIN=", "+CPIN=\"****\""},
       {"", ""},
@@ -335,7 +398,9 @@ TEST(ModemTestPin, TranscriptShowsStarsWhereThePinWent) {
   SimModem sim({"--pin", "4321"});
   std::string transcript;
   ModemTestOptions options;
-  options.transcript = [&](TranscriptKind, std::string_view text) { transcript += std::string(text) + "|"; };
+  options.transcript = [&](TranscriptKind, std::string_view text) {
+    transcript += std::string(text) + "|";
+  };
   EXPECT_EQ(RunModemTest(sim.device(), "4321", options), TestOutcome::Passed);
   EXPECT_NE(transcript.find("AT+CPIN=\"****\""), std::string::npos) << transcript;
   EXPECT_EQ(transcript.find("4321"), std::string::npos) << transcript;

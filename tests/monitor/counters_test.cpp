@@ -16,8 +16,8 @@ TEST(DayIndex, EveryFourthYearIsLeapWithoutCenturyRule) {
     CivilDate date;
     int index;
   } cases[] = {
-      {{2010, 1, 1}, 0},    {{2012, 3, 3}, 62},   {{2011, 3, 3}, 61},   {{2012, 2, 29}, 59},
-      {{2011, 12, 31}, 364}, {{2012, 12, 31}, 365}, {{2100, 3, 1}, 60},  {{1900, 12, 31}, 365},
+      {{2010, 1, 1}, 0},     {{2012, 3, 3}, 62},    {{2011, 3, 3}, 61}, {{2012, 2, 29}, 59},
+      {{2011, 12, 31}, 364}, {{2012, 12, 31}, 365}, {{2100, 3, 1}, 60}, {{1900, 12, 31}, 365},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DayIndex(c.date), c.index) << c.date.year << "-" << c.date.month << "-" << c.date.day;
@@ -66,7 +66,7 @@ TEST_F(Counters, FirstOfJanuaryReachesIntoACommonPreviousYear) {
   File("SMSSENT", 2010, 10000);
   DailyCounts c = ReadDailyCounter("SMSSENT", {2011, 1, 1}, dir.path());
   EXPECT_EQ(c.today, 100u);
-  EXPECT_EQ(c.last7, 100u + Sum(10000, 359, 364));   // entry 365 of 2010 is not read
+  EXPECT_EQ(c.last7, 100u + Sum(10000, 359, 364));  // entry 365 of 2010 is not read
   EXPECT_EQ(c.last30, 100u + Sum(10000, 336, 364));
 }
 
@@ -96,9 +96,9 @@ TEST_F(Counters, MissingFilesAndDirectoryReadAsZero) {
 }
 
 TEST_F(Counters, ShortFileGivesZeroFromItsEnd) {
-  File("SMSFAILED", 2011, 1, 400);  // entries 0..99
+  File("SMSFAILED", 2011, 1, 400);                                                  // entries 0..99
   EXPECT_EQ(ReadDailyCounter("SMSFAILED", {2011, 4, 10}, dir.path()).today, 100u);  // index 99
-  DailyCounts c = ReadDailyCounter("SMSFAILED", {2011, 4, 11}, dir.path());          // index 100
+  DailyCounts c = ReadDailyCounter("SMSFAILED", {2011, 4, 11}, dir.path());         // index 100
   EXPECT_EQ(c.today, 0u);
   EXPECT_EQ(c.last7, Sum(1, 94, 99));
   File("SMSFAILED", 2011, 1, 402);  // a partial entry counts as absent
@@ -114,11 +114,11 @@ TEST_F(Counters, SumsWrapModulo2To32) {
 }
 
 TEST_F(Counters, RowsAddTheirTwoCountersAndReadWhatTheSimulatorWrote) {
-  ASSERT_EQ(test::RunSimulatorOnce("gatesvc",
-                                   {"--counter", "MMSIN-VASP:2012-03-01=5", "--counter",
-                                    "MMSIN-USER:2012-02-28=7", "--counter",
-                                    "MMSIN-USER:2012-03-01=1", "--counter", "SMSSENT:2012-03-01=9"},
-                                   dir.path()),
+  ASSERT_EQ(test::RunSimulatorOnce(
+                "gatesvc",
+                {"--counter", "MMSIN-VASP:2012-03-01=5", "--counter", "MMSIN-USER:2012-02-28=7",
+                 "--counter", "MMSIN-USER:2012-03-01=1", "--counter", "SMSSENT:2012-03-01=9"},
+                dir.path()),
             0);
   auto rows = ReadCounterRows({2012, 3, 1}, dir.path());
   EXPECT_STREQ(rows[5].label, "MMS Processed:");
@@ -131,16 +131,16 @@ TEST_F(Counters, RowsAddTheirTwoCountersAndReadWhatTheSimulatorWrote) {
 }
 
 TEST_F(Counters, ThirtyDaySeriesReachesIntoThePreviousYearAndAddsTheRowsCounters) {
-  File("MMSOUT-VASP", 2011, 1000);   // entry k = 1000 + k (2011 is not leap: last day 364)
-  File("MMSOUT-VASP", 2012, 0);      // entry k = k
+  File("MMSOUT-VASP", 2011, 1000);  // entry k = 1000 + k (2011 is not leap: last day 364)
+  File("MMSOUT-VASP", 2012, 0);     // entry k = k
   File("MMSOUT-MMSC", 2012, 100);
   auto series = ReadCounterSeries({2012, 1, 3}, dir.path());
   const DailySeries& sent = series[6].days;  // "MMS Sent:"
   EXPECT_STREQ(series[6].label, "MMS Sent:");
-  EXPECT_EQ(sent[29], 2u + 102u);            // 3 January: entries 2 of both files
-  EXPECT_EQ(sent[27], 0u + 100u);            // 1 January
-  EXPECT_EQ(sent[26], 1000u + 364u);         // 31 December of the previous year
-  EXPECT_EQ(sent[0], 1000u + 364u - 26u);    // 29 days before 3 January
+  EXPECT_EQ(sent[29], 2u + 102u);                           // 3 January: entries 2 of both files
+  EXPECT_EQ(sent[27], 0u + 100u);                           // 1 January
+  EXPECT_EQ(sent[26], 1000u + 364u);                        // 31 December of the previous year
+  EXPECT_EQ(sent[0], 1000u + 364u - 26u);                   // 29 days before 3 January
   for (std::uint32_t v : series[0].days) EXPECT_EQ(v, 0u);  // no files: zeros
 }
 

@@ -1,14 +1,13 @@
 // The display line of a journal entry.
 #include <stdlib.h>
-#include <time.h>
-
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "monitor/event_log.h"
 #include "service/services.h"
@@ -27,8 +26,8 @@ TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
   struct Case {
     int priority;
     const char* type;
-  } cases[] = {{0, "Error: "}, {3, "Error: "}, {4, "Warning: "}, {5, "Info: "}, {6, "Info: "},
-               {7, "Info: "}, {-1, "Info: "}};
+  } cases[] = {{0, "Error: "}, {3, "Error: "}, {4, "Warning: "}, {5, "Info: "},
+               {6, "Info: "},  {7, "Info: "},  {-1, "Info: "}};
   for (const Case& c : cases)
     EXPECT_EQ(FormatEventLine(t, c.priority, "modem lost"),
               std::string("2010-01-01 00:00:00 - ") + c.type + "modem lost");
@@ -36,10 +35,8 @@ TEST(EventLine, LocalTimeThenTypeByPriorityThenMessage) {
   ::tzset();
   EXPECT_EQ(FormatEventLine(t, 4, "x"), "2010-01-01 01:00:00 - Warning: x");
   EXPECT_EQ(FormatEventLine(t, 6, std::string(5000, 'y')).size(), 2047u);
-  if (saved)
-    ::setenv("TZ", previous.c_str(), 1);
-  else
-    ::unsetenv("TZ");
+  if (saved) ::setenv("TZ", previous.c_str(), 1);
+  else ::unsetenv("TZ");
   ::tzset();
 }
 
@@ -122,13 +119,13 @@ TEST(EventLogSource, OnlyTheGatewaysUnitsOrRootAreTrusted) {
     bool trusted;
   } cases[] = {
       {"VykSMS.service", "0", "", false, true},
-      {"VykMMSC.service", "65534", "", false, true},   // the unit, whatever its user
-      {"", "0", "", false, true},                      // root (logger -t VykSMS as root)
+      {"VykMMSC.service", "65534", "", false, true},  // the unit, whatever its user
+      {"", "0", "", false, true},                     // root (logger -t VykSMS as root)
       {"session-3.scope", "0", "", false, true},
-      {"session-3.scope", "1000", "", false, false},   // logger -t VykSMS by a user
+      {"session-3.scope", "1000", "", false, false},  // logger -t VykSMS by a user
       {"", "1000", "", false, false},
-      {"", "", "", false, false},                      // no trusted field at all
-      {"vyksms.service", "1000", "", false, false},    // unit names are exact
+      {"", "", "", false, false},                    // no trusted field at all
+      {"vyksms.service", "1000", "", false, false},  // unit names are exact
       {"VykSMS.service.d", "1000", "", false, false},
       {"VykSMS", "1000", "", false, false},
       {"user@1000.service", "1000", "VykSMS.service", false, false},
@@ -160,13 +157,16 @@ TEST(EventLogClear, ElevatedCopyGetsTheDataDirectoryAndTheRelay) {
   struct Case {
     int code;
     ClearResult result;
-  } cases[] = {{0, ClearResult::Cleared}, {126, ClearResult::NoRights}, {127, ClearResult::NoRights},
+  } cases[] = {{0, ClearResult::Cleared},
+               {126, ClearResult::NoRights},
+               {127, ClearResult::NoRights},
                {4, ClearResult::Failed}};
   for (const Case& c : cases) {
     test::WriteFile(dir / "code", std::to_string(c.code) + "\n");
     EXPECT_EQ(ClearJournalElevated("/usr/lib/vyksms/vyksms-console"), c.result) << c.code;
-    EXPECT_EQ(test::ReadFile(dir / "args"), "/usr/lib/vyksms/vyksms-console\n--data-dir\n" + dir / "data/" +
-                                                 "\n--relay-messages\n--clear-journal\n");
+    EXPECT_EQ(test::ReadFile(dir / "args"), "/usr/lib/vyksms/vyksms-console\n--data-dir\n" +
+                                                dir / "data/" +
+                                                "\n--relay-messages\n--clear-journal\n");
   }
   service::SetServiceSetup(service::ServiceSetup{});
 }

@@ -5,11 +5,12 @@
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <regex>
 #include <thread>
 
@@ -30,8 +31,8 @@ std::string Unique() {
 }
 
 void Send(const char* identifier, int priority, const std::string& message) {
-  sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=%d", priority,
-                  "SYSLOG_IDENTIFIER=%s", identifier, nullptr);
+  sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=%d", priority, "SYSLOG_IDENTIFIER=%s",
+                  identifier, nullptr);
 }
 
 // Refreshes until `count` lines have come (or 10 s pass); the lines in the order the
@@ -83,10 +84,10 @@ TEST_F(Journal, GatewayEntriesNewestFirstOtherSourcesNever) {
   ASSERT_TRUE(Contains(CollectUntil(reader, "sync-" + u), "sync-" + u));
   Send("OtherApp", 3, "other-before-" + u);
   test::TempDir data;
-  ASSERT_EQ(test::RunSimulatorOnce("gatesvc",
-                                   {"--journal", "3:err-" + u, "--journal", "4:warn-" + u,
-                                    "--journal", "6:info-" + u},
-                                   data.path()),
+  ASSERT_EQ(test::RunSimulatorOnce(
+                "gatesvc",
+                {"--journal", "3:err-" + u, "--journal", "4:warn-" + u, "--journal", "6:info-" + u},
+                data.path()),
             0);
   Send("OtherApp", 4, "other-between-" + u);
   Send("vyksms", 5, "lower-" + u);  // the source matches ignoring case
@@ -266,13 +267,19 @@ TEST_F(Journal, EntriesForgedByAnOrdinaryUserAreNotShown) {
   ASSERT_TRUE(Contains(CollectUntil(reader, "sync-" + u), "sync-" + u));
 
   // An ordinary user (nobody) with logger, as anyone on the machine could.
-  ASSERT_EQ(Shell("setpriv --reuid=65534 --regid=65534 --clear-groups logger -t VykSMS 'forged-" + u + "'"), 0);
-  ASSERT_EQ(Shell("setpriv --reuid=65534 --regid=65534 --clear-groups logger -t vyksms -p user.err 'forged-lower-" + u + "'"), 0);
+  ASSERT_EQ(Shell("setpriv --reuid=65534 --regid=65534 --clear-groups logger -t VykSMS 'forged-" +
+                  u + "'"),
+            0);
+  ASSERT_EQ(Shell("setpriv --reuid=65534 --regid=65534 --clear-groups logger -t vyksms -p user.err "
+                  "'forged-lower-" +
+                  u + "'"),
+            0);
   // Root with logger, and a unit of the gateway's name running as that same ordinary user
   // (its output goes to the journal with the identifier set by the unit).
   ASSERT_EQ(Shell("logger -t VykSMS 'root-" + u + "'"), 0);
-  ASSERT_EQ(Shell("systemd-run --quiet --wait --collect --unit=VykMMSC --uid=65534 --gid=65534 "
-                  "-p SyslogIdentifier=VykSMS sh -c 'echo unit-" + u + "; sleep 1'"),
+  ASSERT_EQ(Shell("systemd-run --quiet --wait --collect --unit=VykMMSC --uid=65534 --gid=65534 -p "
+                  "SyslogIdentifier=VykSMS sh -c 'echo unit-" +
+                  u + "; sleep 1'"),
             0);
   Send("VykSMS", 6, "last-" + u);
   // The forged entries are in the journal, with the gateway's identifier ...

@@ -27,7 +27,8 @@ TEST(EventLogWindowContainer, NewEntryWithinOneTickAndClearEmpties) {
   EventLogWindow w(nullptr);
   w.show();
   QString marker = QString("viewer-%1").arg(::getpid());
-  sd_journal_send("MESSAGE=%s", marker.toUtf8().constData(), "PRIORITY=4", "SYSLOG_IDENTIFIER=VykSMS", nullptr);
+  sd_journal_send("MESSAGE=%s", marker.toUtf8().constData(), "PRIORITY=4",
+                  "SYSLOG_IDENTIFIER=VykSMS", nullptr);
   // The viewer's own five-second timer brings it (journald may take a moment to store it).
   EXPECT_TRUE(test::WaitUntil([&] { return Shows(w, marker); }, 11s));
   ASSERT_FALSE(w.ShownLines().isEmpty());

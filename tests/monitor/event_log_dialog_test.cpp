@@ -36,18 +36,20 @@ struct Entry {
 
 // Appends entries to the directory's journal file; seconds count on from `second`.
 void WriteJournal(const std::string& dir, const std::vector<Entry>& entries, long long& second) {
-  std::string cmd = "/lib/systemd/systemd-journal-remote --output=" + dir + "remote.journal - 2>/dev/null";
+  std::string cmd =
+      "/lib/systemd/systemd-journal-remote --output=" + dir + "remote.journal - 2>/dev/null";
   FILE* p = ::popen(cmd.c_str(), "w");
   ASSERT_NE(p, nullptr);
   static long long seq = 0;
   for (const Entry& e : entries) {
     ++second;
     ++seq;
-    std::fprintf(p,
-                 "__CURSOR=s=0;i=%lld\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%lld\n"
-                 "_BOOT_ID=0123456789abcdef0123456789abcdef\n%s\nSYSLOG_IDENTIFIER=%s\nPRIORITY=%d\n"
-                 "MESSAGE=%s\n_SOURCE_REALTIME_TIMESTAMP=%lld000000\n\n",
-                 seq, second + 5, seq, e.origin, e.identifier, e.priority, e.message.c_str(), second);
+    std::fprintf(
+        p,
+        "__CURSOR=s=0;i=%lld\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%lld\n"
+        "_BOOT_ID=0123456789abcdef0123456789abcdef\n%s\nSYSLOG_IDENTIFIER=%s\nPRIORITY=%d\n"
+        "MESSAGE=%s\n_SOURCE_REALTIME_TIMESTAMP=%lld000000\n\n",
+        seq, second + 5, seq, e.origin, e.identifier, e.priority, e.message.c_str(), second);
   }
   ASSERT_EQ(::pclose(p), 0);
 }
@@ -148,7 +150,10 @@ TEST(EventLogWindow, SearchAndLevelNarrowTheLinesAndNewOnesStillComeOnTop) {
       {"", 2, {"Error: Modem lost", "Warning: Web port busy"}},
       {"port", 2, {"Warning: Web port busy"}},
       {"nothing like it", 0, {}},
-      {"", 0, {"Info: SMPP client connected", "Error: Modem lost", "Warning: Web port busy", "Info: Modem ready"}},
+      {"",
+       0,
+       {"Info: SMPP client connected", "Error: Modem lost", "Warning: Web port busy",
+        "Info: Modem ready"}},
   };
   for (const Case& c : cases) {
     search->clear();
@@ -157,7 +162,8 @@ TEST(EventLogWindow, SearchAndLevelNarrowTheLinesAndNewOnesStillComeOnTop) {
     QStringList lines = Lines(w);
     ASSERT_EQ(static_cast<std::size_t>(lines.size()), c.shown.size()) << c.typed << " " << c.level;
     for (std::size_t i = 0; i < c.shown.size(); ++i)
-      EXPECT_TRUE(lines[static_cast<qsizetype>(i)].endsWith(c.shown[i])) << lines[static_cast<qsizetype>(i)].toStdString();
+      EXPECT_TRUE(lines[static_cast<qsizetype>(i)].endsWith(c.shown[i]))
+          << lines[static_cast<qsizetype>(i)].toStdString();
   }
 
   // Filtered, new entries still arrive: the matching ones on top, the others held unseen.
@@ -175,7 +181,8 @@ TEST(EventLogWindow, CopiesTheSelectedLinesAndSavesTheShownOnes) {
   ScopedUi scoped(port);
   test::TempDir dir;
   long long second = 1700000000;
-  WriteJournal(dir.path(), {{"VykSMS", 6, "first"}, {"VykSMS", 4, "second"}, {"VykSMS", 3, "third"}}, second);
+  WriteJournal(dir.path(),
+               {{"VykSMS", 6, "first"}, {"VykSMS", 4, "second"}, {"VykSMS", 3, "third"}}, second);
   EventLogWindow w(nullptr, std::make_unique<monitor::EventLogReader>(dir.path()));
   w.show();
   QStringList lines = Lines(w);
@@ -221,7 +228,9 @@ TEST(EventLogWindow, CopiesTheSelectedLinesAndSavesTheShownOnes) {
   test::Find<QPushButton>(&w, "saveAsButton")->click();
   EXPECT_TRUE(modal.Done());
   ASSERT_EQ(port.messages.size(), 1u);
-  EXPECT_EQ(port.messages[0].text.rfind("The event log could not be saved to /proc/event-log.txt.\r\n\r\n", 0), 0u)
+  EXPECT_EQ(port.messages[0].text.rfind(
+                "The event log could not be saved to /proc/event-log.txt.\r\n\r\n", 0),
+            0u)
       << port.messages[0].text;
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
 }

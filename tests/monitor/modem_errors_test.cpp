@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ...but a missing Modem201 ends the scan there.
         ScanCase{205, 201, {200, 202}, "M200 : E200\r\n"}),
     [](const ::testing::TestParamInfo<ScanCase>& p) {
-      return "Keys" + std::to_string(p.param.count) + "_Missing" +
-             std::to_string(p.param.missing);
+      return "Keys" + std::to_string(p.param.count) + "_Missing" + std::to_string(p.param.missing);
     });
 
 TEST_F(ModemErrors, SummaryStopsAt1023Characters) {

@@ -3,8 +3,9 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "support/simulator_process.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,10 @@ TEST(StateLine, FirstProblemWinsGatewayBeforeMmsc) {
       {{false, false, true, true}, P::None, P::None, "Service is NOT Installed", true},
       {{true, false, true, true}, P::None, P::None, "Service is NOT Active", true},
       {{true, true, true, true}, P::MainPort, P::SmppPort, "ERROR:  Web Port already in use", true},
-      {{true, true, true, true}, P::SmppPort, P::None, "ERROR:  SMPP Server Port already in use",
+      {{true, true, true, true},
+       P::SmppPort,
+       P::None,
+       "ERROR:  SMPP Server Port already in use",
        true},
       {{true, true, false, false}, P::None, P::None, "Service is NOT Installed", true},
       {{true, true, true, false}, P::None, P::None, "Service is NOT Active", true},

@@ -1,8 +1,9 @@
 // The manual page packaging/vyksms-console.1 documents every switch and command that the
 // built vyksms-console prints with --help, and names no option the program lacks. Options
 // are compared by name, so the two texts may word their descriptions as they like.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -55,7 +56,7 @@ std::string RoffToText(const std::string& roff) {
       char e = line[++i];
       if (e == '-') text += '-';
       else if (e == 'e') text += '\\';
-      else if (e == 'f' && i + 1 < line.size()) ++i;  // \fB \fI \fR \fP
+      else if (e == 'f' && i + 1 < line.size()) ++i;     // \fB \fI \fR \fP
       else if (e == '(' && i + 2 < line.size()) i += 2;  // \(em and the like
       else if (e == '&') continue;
       else text += e;
@@ -119,8 +120,10 @@ TEST(OptionNames, FindsSwitchesCommandsAndTheirOptionsOnly) {
     const char* text;
     std::set<std::string> names;
   } cases[] = {
-      {"  /STOPSERVICE, -STOPSERVICE        stop both services\n", {"/STOPSERVICE", "-STOPSERVICE"}},
-      {"  /INSTALLSERVICE, -INSTALLSERVICE, /I, -I\n", {"/INSTALLSERVICE", "-INSTALLSERVICE", "/I", "-I"}},
+      {"  /STOPSERVICE, -STOPSERVICE        stop both services\n",
+       {"/STOPSERVICE", "-STOPSERVICE"}},
+      {"  /INSTALLSERVICE, -INSTALLSERVICE, /I, -I\n",
+       {"/INSTALLSERVICE", "-INSTALLSERVICE", "/I", "-I"}},
       {"  --status [--json]            print\n", {"--status", "--json"}},
       {"  --test-modem NAME [--pin PIN] test\n", {"--test-modem", "--pin"}},
       {"see --list-modems.", {"--list-modems"}},

@@ -2,8 +2,9 @@
 // program path test relative to the current directory with the ".EXE" retry, and the keys.
 #include "pages/commands.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "config/paths.h"
 #include "config/profile.h"
@@ -56,7 +57,8 @@ class CommandCheckTest : public ::testing::Test {
 
 TEST_F(CommandCheckTest, ChecksRunInOrder) {
   auto locate = [](const std::string& p) {
-    return "Cannot locate program file:  " + p + "\r\n\r\nPlease specify an http://url, or a valid executable file name.";
+    return "Cannot locate program file:  " + p +
+           "\r\n\r\nPlease specify an http://url, or a valid executable file name.";
   };
   struct Case {
     const char* command;
@@ -69,11 +71,11 @@ TEST_F(CommandCheckTest, ChecksRunInOrder) {
       {"http://x/y", false, kReplacementStringsRequired},
       {"http://x/y", true, ""},
       {"HTTPS://x/?t=@@sms@@", false, ""},
-      {"tool @@SENDER@@", false, ""},            // tool.EXE found by the retry
+      {"tool @@SENDER@@", false, ""},                      // tool.EXE found by the retry
       {"tool.exe @@SENDER@@", false, locate("tool.exe")},  // a dotted name is tried once
       {"run.sh @@FULLSMS@@", false, ""},
       {"\"my prog\" @@SMS@@", false, ""},
-      {"\"run.sh @@SMS@@", false, ""},           // a lone leading quote is ignored
+      {"\"run.sh @@SMS@@", false, ""},  // a lone leading quote is ignored
       {"folder @@SMS@@", false, locate("folder.EXE")},
       {"missing @@SMS@@", false, locate("missing.EXE")},
       {"./sub.dir/missing @@SMS@@", false, locate("./sub.dir/missing.EXE")},
@@ -103,7 +105,8 @@ TEST(CommandKeys, KeysOneAndFiveBecomeOneAndTwoAndKeysPastAGapStay) {
   ASSERT_EQ(entries, (std::vector<std::string>{"A\tx\tNo", "B\ty\tNo", "C\tz\tNo", "D\tw\tNo"}));
   ASSERT_TRUE(WriteCommandKeys({"A\tx\tNo", "B\ty\tNo"}));
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"),
-            "[SMSGW]\nReceiveSMSCommand1=A\tx\tNo\nReceiveSMSCommand250=E\tv\tNo\nReceiveSMSCommand2=B\ty\tNo\n");
+            "[SMSGW]\nReceiveSMSCommand1=A\tx\tNo\nReceiveSMSCommand250="
+            "E\tv\tNo\nReceiveSMSCommand2=B\ty\tNo\n");
 }
 
 TEST(CommandTableOps, SortedIgnoringCaseAndRemoveSelectsTheNext) {

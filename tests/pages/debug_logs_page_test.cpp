@@ -2,10 +2,10 @@
 // View buttons following the logs' existence.
 #include "pages/debug_logs_page.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QPushButton>
-
-#include <unistd.h>
 
 #include "config/paths.h"
 #include "support/process_data_dir.h"
@@ -28,7 +28,8 @@ TEST(DebugLogsPage, RoundTripAgainstReferenceFiles) {
   test::WriteFile(dir + "SMSGW.INI", test::ReadFile(kData + "debug_smsgw.ini"));
   test::WriteFile(dir + "MMSC.INI", test::ReadFile(kData + "debug_mmsc.ini"));
   ::unlink((dir + "MMSWAP.INI").c_str());
-  for (const char* log : {"SMSDEBUG.LOG", "MMSCDEBUG.LOG", "MMSWAPDEBUG.LOG"}) ::unlink((dir + log).c_str());
+  for (const char* log : {"SMSDEBUG.LOG", "MMSCDEBUG.LOG", "MMSWAPDEBUG.LOG"})
+    ::unlink((dir + log).c_str());
 
   DebugLogsPage page;
   page.Initialise();
@@ -38,7 +39,8 @@ TEST(DebugLogsPage, RoundTripAgainstReferenceFiles) {
   EXPECT_TRUE(gateway->isChecked());  // "1"
   EXPECT_TRUE(mmsc->isChecked());     // "TRUE"
   EXPECT_FALSE(link->isChecked());
-  for (const char* view : {"viewGatewayDebugButton", "viewMmscDebugButton", "viewMmsWapDebugButton"})
+  for (const char* view :
+       {"viewGatewayDebugButton", "viewMmscDebugButton", "viewMmsWapDebugButton"})
     EXPECT_FALSE(Find<QPushButton>(&page, view)->isEnabled());
 
   gateway->setChecked(false);
@@ -46,7 +48,8 @@ TEST(DebugLogsPage, RoundTripAgainstReferenceFiles) {
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "debug_smsgw.expected.ini"));
   EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), test::ReadFile(kData + "debug_mmsc.expected.ini"));
-  EXPECT_EQ(test::ReadFile(dir + "MMSWAP.INI"), test::ReadFile(kData + "debug_mmswap.expected.ini"));
+  EXPECT_EQ(test::ReadFile(dir + "MMSWAP.INI"),
+            test::ReadFile(kData + "debug_mmswap.expected.ini"));
 
   test::WriteFile(dir + "MMSCDEBUG.LOG", "started\n");
   page.UpdateViewButtons();
@@ -64,7 +67,8 @@ TEST(DebugLogsPage, LogsInAnyLetterCaseEnableViewAndOpen) {
   ScopedUi scoped(port);
   const std::string& dir = test::ProcessDataDir();
   config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
-  for (const char* log : {"SMSDEBUG.LOG", "MMSCDEBUG.LOG", "MMSWAPDEBUG.LOG", "smsdebug.log", "MmsWapDebug.Log"})
+  for (const char* log :
+       {"SMSDEBUG.LOG", "MMSCDEBUG.LOG", "MMSWAPDEBUG.LOG", "smsdebug.log", "MmsWapDebug.Log"})
     ::unlink((dir + log).c_str());
   test::WriteFile(dir + "smsdebug.log", "debug\n");
   test::WriteFile(dir + "MmsWapDebug.Log", "debug\n");
@@ -77,8 +81,10 @@ TEST(DebugLogsPage, LogsInAnyLetterCaseEnableViewAndOpen) {
   EXPECT_TRUE(Find<QPushButton>(&page, "viewMmsWapDebugButton")->isEnabled());
   Find<QPushButton>(&page, "viewGatewayDebugButton")->click();
   Find<QPushButton>(&page, "viewMmsWapDebugButton")->click();
-  EXPECT_EQ(port.viewerPaths, (std::vector<std::string>{dir + "smsdebug.log", dir + "MmsWapDebug.Log"}));
-  for (const char* log : {"smsdebug.log", "MmsWapDebug.Log", "mmscdebug.log.1"}) ::unlink((dir + log).c_str());
+  EXPECT_EQ(port.viewerPaths,
+            (std::vector<std::string>{dir + "smsdebug.log", dir + "MmsWapDebug.Log"}));
+  for (const char* log : {"smsdebug.log", "MmsWapDebug.Log", "mmscdebug.log.1"})
+    ::unlink((dir + log).c_str());
 }
 
 }  // namespace

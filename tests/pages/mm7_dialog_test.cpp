@@ -55,7 +55,8 @@ TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
   auto* server = Find<QLineEdit>(&dialog, "serverAddressEdit");
   auto* ok = Find<QPushButton>(&dialog, "okButton");
   ok->click();
-  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Please define a URL for connecting to the server"});
+  ASSERT_EQ(port.Texts(),
+            std::vector<std::string>{"Please define a URL for connecting to the server"});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
 
   int closedPort;
@@ -65,7 +66,8 @@ TEST_F(Mm7DialogTest, OkWritesOnlyAfterTheServerAnswered) {
   }
   server->setText(QString("http://127.0.0.1:%1/mm7").arg(closedPort));
   ok->click();
-  EXPECT_EQ(port.Texts().back(), "Unable to connect to server 127.0.0.1:" + std::to_string(closedPort));
+  EXPECT_EQ(port.Texts().back(),
+            "Unable to connect to server 127.0.0.1:" + std::to_string(closedPort));
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(config::FileExists(pages::Mm7RouteIniPath()));
 
@@ -96,7 +98,8 @@ TEST_F(Mm7DialogTest, AnAddressWithoutAHostIsRefusedThoughThisMachineListens) {
   const QString address = QString("http://:%1/mm7").arg(peer.port());
   Find<QLineEdit>(&dialog, "serverAddressEdit")->setText(address);
   Find<QPushButton>(&dialog, "okButton")->click();
-  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Unable to connect to server :" + std::to_string(peer.port())});
+  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Unable to connect to server :" +
+                                                   std::to_string(peer.port())});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(config::FileExists(pages::Mm7RouteIniPath()));
@@ -108,7 +111,8 @@ TEST_F(Mm7DialogTest, ASilentServerTimesOutWhileTheWindowKeepsRunning) {
 
   Mm7Dialog dialog;
   dialog.show();
-  Find<QLineEdit>(&dialog, "serverAddressEdit")->setText(QString("http://127.0.0.1:%1").arg(portNumber));
+  Find<QLineEdit>(&dialog, "serverAddressEdit")
+      ->setText(QString("http://127.0.0.1:%1").arg(portNumber));
   int ticks = 0;
   QTimer painter;
   QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });

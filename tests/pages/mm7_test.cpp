@@ -2,10 +2,11 @@
 // loopback peers (a plain listener, openssl s_server, a listener whose queue is full, a name
 // that does not resolve), and the route file written against reference files.
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -71,7 +72,8 @@ TEST(Mm7ConnectTest, NumericNamedAndSuffixedHostsConnect) {
   test::PlainServer server(test::PlainPeer::kSilent);
   const unsigned port = static_cast<unsigned>(server.port());
   const std::string expected = "127.0.0.1:" + std::to_string(port);
-  for (const char* host : {"127.0.0.1", " 127.0.0.1 ", "127.0.0.1#", "127.0.0.1#0042", "localhost"}) {
+  for (const char* host :
+       {"127.0.0.1", " 127.0.0.1 ", "127.0.0.1#", "127.0.0.1#0042", "localhost"}) {
     int fd = Socket();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ConnectTest(fd, host, port), 0) << host;
@@ -117,7 +119,8 @@ TEST(Mm7ConnectTest, ClosedPortAndUnresolvableNameFail) {
   ::close(fd);
   EXPECT_EQ(TestMm7Server("http://127.0.0.1:" + std::to_string(closedPort) + "/mm7"),
             "Unable to connect to server 127.0.0.1:" + std::to_string(closedPort));
-  EXPECT_EQ(TestMm7Server("no-such-host.invalid"), "Unable to connect to server no-such-host.invalid:80");
+  EXPECT_EQ(TestMm7Server("no-such-host.invalid"),
+            "Unable to connect to server no-such-host.invalid:80");
   EXPECT_EQ(TestMm7Server(""), kDefineServerUrl);
 }
 
@@ -185,15 +188,15 @@ TEST_F(Mm7TlsTest, HttpsHandshakesWithOpensslServer) {
   test::ChildOptions merged;
   merged.mergeStderr = true;
   {
-    test::ChildProcess req({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                            "-nodes", "-subj", "/CN=localhost", "-days", "1", "-keyout", dir / "k.pem", "-out",
-                            dir / "c.pem"},
+    test::ChildProcess req({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                            "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=localhost", "-days",
+                            "1", "-keyout", dir / "k.pem", "-out", dir / "c.pem"},
                            merged);
     std::string out = req.ReadAll(60000);
     ASSERT_EQ(req.Wait(), 0) << out;
   }
-  test::ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir / "c.pem", "-key",
-                             dir / "k.pem", "-www", "-naccept", "1"});
+  test::ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
+                             dir / "c.pem", "-key", dir / "k.pem", "-www", "-naccept", "1"});
   std::string accept = server.WaitForLine("ACCEPT", 30000);
   ASSERT_NE(accept, "") << "openssl s_server did not start";
   const std::string port = accept.substr(accept.rfind(':') + 1);
@@ -204,7 +207,8 @@ TEST_F(Mm7TlsTest, HttpsToAPlainServerReportsTheFailedNegotiation) {
   test::PlainServer server(test::PlainPeer::kAnswersText);
   const std::string port = std::to_string(server.port());
   std::string message = TestMm7Server("https://localhost:" + port);
-  const std::string head = "Unable to negotiate SSL/TLS connection with server localhost:" + port + "\r\n\r\n";
+  const std::string head =
+      "Unable to negotiate SSL/TLS connection with server localhost:" + port + "\r\n\r\n";
   ASSERT_EQ(message.substr(0, head.size()), head);
   EXPECT_GT(message.size(), head.size()) << "the library's description follows";
 }
@@ -253,10 +257,11 @@ TEST_F(Mm7SettingsTest, FreshFileGetsTheKeysInOrder) {
 
 TEST_F(Mm7SettingsTest, EricssonDefaultsAndACustomSchemaKept) {
   std::filesystem::create_directories(test::ProcessDataDir() + "VASPOUT/vyksmslitemm7");
-  test::WriteFile(ini_,
-                  "[VASP]\r\nProtocol=MM7\r\nServer=old\r\nDomain=example.com\r\nMM7Version=7.0.0\r\n"
-                  "MM7Schema=http://schemas.example.com/mm7\r\nAnnyWay=Yes\r\nPHPMultipartPost=Yes\r\n"
-                  "StripWhiteSpace=Yes\r\n");
+  test::WriteFile(
+      ini_,
+      "[VASP]\r\nProtocol=MM7\r\nServer=old\r\nDomain=example.com\r\nMM7Version=7.0.0\r\n"
+      "MM7Schema=http://schemas.example.com/mm7\r\nAnnyWay=Yes\r\nPHPMultipartPost=Yes\r\n"
+      "StripWhiteSpace=Yes\r\n");
   Mm7Settings s = ReadMm7Settings();
   EXPECT_EQ(s.variation, kVariationAnnyWay);  // the first that reads true
   ASSERT_EQ(s.versions.size(), 19u);

@@ -22,7 +22,8 @@ TEST(TranscriptLines, CommandsAnswersAndErrorMeanings) {
   EXPECT_EQ(answer[1].text, modem::DescribeModemError("+CME ERROR: 16"));
   EXPECT_FALSE(answer[1].text.empty());
 
-  auto ok = pages::TranscriptLines(modem::TranscriptKind::Received, "\r\n+CPIN: READY\r\n\r\nOK\r\n");
+  auto ok =
+      pages::TranscriptLines(modem::TranscriptKind::Received, "\r\n+CPIN: READY\r\n\r\nOK\r\n");
   ASSERT_EQ(ok.size(), 2u);
   EXPECT_EQ(ok[1].text, "OK");
   auto escape = pages::TranscriptLines(modem::TranscriptKind::Sent, "\x1b");

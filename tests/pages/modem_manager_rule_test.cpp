@@ -4,10 +4,10 @@
 // or, with the rights at hand, directly. udevadm is a stand-in (a test double: no udev here).
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include <QComboBox>
 #include <QPushButton>
+
+#include <filesystem>
 
 #include "app/page_catalog_qt.h"
 #include "app/setup_wizard_dialog.h"
@@ -16,8 +16,8 @@
 #include "config/profile.h"
 #include "modem/discovery.h"
 #include "modem/mm_ignore_rule.h"
-#include "pages/modem_actions.h"
 #include "pages/add_modem_dialog.h"
+#include "pages/modem_actions.h"
 #include "service/services.h"
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"
@@ -48,10 +48,13 @@ class ModemManagerRule : public ::testing::Test {
     companion::ResetLinkBindingsForTests();
     // udevadm: records its calls; "info" gives the modem a serial identity.
     std::string udevadm = test::WriteFile(
-        bin / "udevadm", "#!/bin/sh\necho \"$*\" >> '" + dir.path() + "udevadm.log'\n"
-                         "[ -e '" + dir.path() + "fail' ] && [ \"$1\" = control ] && exit 1\n"
-                         "[ \"$1\" = info ] && printf 'DEVNAME=%s\\nID_SERIAL=" + kSerial +
-                         "\\n' \"${3#--name=}\"\nexit 0\n");
+        bin / "udevadm", "#!/bin/sh\necho \"$*\" >> '" + dir.path() +
+                             "udevadm.log'\n"
+                             "[ -e '" +
+                             dir.path() +
+                             "fail' ] && [ \"$1\" = control ] && exit 1\n"
+                             "[ \"$1\" = info ] && printf 'DEVNAME=%s\\nID_SERIAL=" +
+                             kSerial + "\\n' \"${3#--name=}\"\nexit 0\n");
     ::chmod(udevadm.c_str(), 0755);
     modem::UdevSetup u;
     u.rulesDirectory = dir / "rules.d/";
@@ -61,9 +64,11 @@ class ModemManagerRule : public ::testing::Test {
     // pkexec: drops the environment as the real one does and runs the built Console in
     // place of this test program, with the stand-in udevadm first on its PATH.
     const std::string console = modem::test::BinDirectory() + "/vyksms-console";
-    std::string pkexec = test::WriteFile(
-        dir / "pkexec", "#!/bin/sh\necho \"$*\" > '" + dir.path() + "pkexec.args'\nshift\n"
-                        "exec env -i PATH='" + bin.path() + ":/usr/bin:/bin' '" + console + "' \"$@\"\n");
+    std::string pkexec = test::WriteFile(dir / "pkexec", "#!/bin/sh\necho \"$*\" > '" + dir.path() +
+                                                             "pkexec.args'\nshift\n"
+                                                             "exec env -i PATH='" +
+                                                             bin.path() + ":/usr/bin:/bin' '" +
+                                                             console + "' \"$@\"\n");
     ::chmod(pkexec.c_str(), 0755);
     service::ServiceSetup s;
     s.elevationProgram = pkexec;
@@ -120,11 +125,14 @@ TEST_F(ModemManagerRule, WizardOffersTheRuleAndTheElevatedCopyWritesIt) {
 
   // The copy got the device and the rules directory, and wrote the rule.
   EXPECT_EQ(test::ReadFile(dir / "pkexec.args"),
-            service::OwnExecutable() + " --data-dir " + data + " --relay-messages "
-                "--ignore-modem-for-modemmanager " + sim.device() + " --rules-dir " + dir / "rules.d/\n");
-  EXPECT_EQ(test::ReadFile(RuleFile()),
-            "# Modems that ModemManager leaves alone (written by vyksms-console).\n" + RuleLine() + "\n");
-  EXPECT_NE(test::ReadFile(dir / "udevadm.log").find("control --reload-rules\n"), std::string::npos);
+            service::OwnExecutable() + " --data-dir " + data +
+                " --relay-messages --ignore-modem-for-modemmanager " + sim.device() +
+                " --rules-dir " + dir / "rules.d/\n");
+  EXPECT_EQ(
+      test::ReadFile(RuleFile()),
+      "# Modems that ModemManager leaves alone (written by vyksms-console).\n" + RuleLine() + "\n");
+  EXPECT_NE(test::ReadFile(dir / "udevadm.log").find("control --reload-rules\n"),
+            std::string::npos);
   EXPECT_EQ(config::ReadProfileString(data + "SMSGW.INI", "SMSGW", "Modem1"), "");
 }
 
@@ -165,7 +173,8 @@ TEST_F(ModemManagerRule, AddModemDialogWritesDirectlyWithTheRightsAtHand) {
   Find<QPushButton>(&dialog, "testModemButton")->click();
   ASSERT_EQ(port.messages.size(), 4u) << ::testing::PrintToString(port.Texts());
   EXPECT_EQ(port.messages[3].icon, Icon::Error);
-  EXPECT_EQ(port.messages[3].text.rfind("The rule is in " + RuleFile() + ", but udev could not", 0), 0u)
+  EXPECT_EQ(port.messages[3].text.rfind("The rule is in " + RuleFile() + ", but udev could not", 0),
+            0u)
       << port.messages[3].text;
 
   std::filesystem::remove(dir / "fail");

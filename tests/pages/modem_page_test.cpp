@@ -2,6 +2,9 @@
 // non-modem Modem1, the enabling rules, the connection list of the dialler.
 #include "pages/modem_page.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +20,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/main_sheet_dialog.h"
 #include "app/page_catalog_qt.h"
 #include "companion/link_bindings.h"
@@ -32,8 +32,8 @@
 #include "modem/error_codes.h"
 #include "modem/gprs_test.h"
 #include "modem/sim_pin.h"
-#include "pages/modem_actions.h"
 #include "pages/add_modem_dialog.h"
+#include "pages/modem_actions.h"
 #include "pages/modem_settings.h"
 #include "sheet/change_protocol.h"
 #include "sim_modem.h"
@@ -112,8 +112,10 @@ TEST_F(ModemPageTest, FullApplyWithMmsAndBracketsInTheName) {
                               "to test these settings before saving configuration changes?"});
   EXPECT_EQ(port.messages[0].buttons, Buttons::YesNoCancel);
   EXPECT_FALSE(page.MmsUntested());
-  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_full_smsgw.expected.ini"));
-  EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"), test::ReadFile(kData + "modem_full_mmsc.expected.ini"));
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"),
+            test::ReadFile(kData + "modem_full_smsgw.expected.ini"));
+  EXPECT_EQ(test::ReadFile(dir + "MMSC.INI"),
+            test::ReadFile(kData + "modem_full_mmsc.expected.ini"));
   EXPECT_EQ(test::ReadFile(Route()), test::ReadFile(kData + "modem_full_vasp.expected.ini"));
   MmscAccountRecord route{};
   EXPECT_NE(VASPOutFindUserRecord("vuzovadova", &route), 0);
@@ -143,7 +145,8 @@ TEST_F(ModemPageTest, APinThatIsNoPinIsNeverSaved) {
     port.messages.clear();
     EXPECT_FALSE(page.Apply()) << typed;
     EXPECT_FALSE(page.CanLeave()) << typed;
-    EXPECT_EQ(port.Texts(), (std::vector<std::string>{modem::kPinRefused, modem::kPinRefused})) << typed;
+    EXPECT_EQ(port.Texts(), (std::vector<std::string>{modem::kPinRefused, modem::kPinRefused}))
+        << typed;
     EXPECT_TRUE(port.messages[0].owned);
     EXPECT_EQ(port.messages[0].icon, Icon::Error);
     EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), planted) << typed;
@@ -158,7 +161,9 @@ TEST_F(ModemPageTest, APinThatIsNoPinIsNeverSaved) {
   port.messages.clear();
   port.Script({Answer::No});  // the MMS settings: not tested, save anyway
   EXPECT_TRUE(page.Apply());
-  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "PIN"), "5678");
+  EXPECT_EQ(
+      config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "PIN"),
+      "5678");
 }
 
 TEST_F(ModemPageTest, CancelOnTheUntestedQuestionSavesNothing) {
@@ -185,13 +190,15 @@ TEST_F(ModemPageTest, MmsOffRemovesTheRouteSectionButKeepsTheModemKeys) {
   QCheckBox* send = Find<QCheckBox>(&page, "sendMmsCheck");
   send->click();
   EXPECT_FALSE(send->isChecked());
-  for (const char* name : {"lookupOperatorButton", "apnLabel", "apnEdit", "apnLoginEdit", "apnPasswordEdit",
-                           "wapGatewayEdit", "mmsServerUrlEdit", "testConnectionButton"})
+  for (const char* name :
+       {"lookupOperatorButton", "apnLabel", "apnEdit", "apnLoginEdit", "apnPasswordEdit",
+        "wapGatewayEdit", "mmsServerUrlEdit", "testConnectionButton"})
     EXPECT_FALSE(Find<QWidget>(&page, name)->isEnabled()) << name;
   EXPECT_FALSE(Find<QCheckBox>(&page, "receiveMmsCheck")->isEnabled());
   ASSERT_TRUE(page.Apply());
   EXPECT_TRUE(port.messages.empty());  // no MMS, no question
-  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), test::ReadFile(kData + "modem_mmsoff_smsgw.expected.ini"));
+  EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"),
+            test::ReadFile(kData + "modem_mmsoff_smsgw.expected.ini"));
   EXPECT_EQ(test::ReadFile(Route()), test::ReadFile(kData + "modem_mmsoff_vasp.expected.ini"));
 }
 
@@ -307,7 +314,8 @@ TEST_F(ModemPageTest, TestConnectionRunsTheSecondInstance) {
   EXPECT_EQ(port.messages[0].buttons, Buttons::RetryCancel);
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
   EXPECT_EQ(port.waitDialogs,
-            std::vector<std::string>{"Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
+            std::vector<std::string>{
+                "Test in Progress|Connection test in progress.\r\n\r\nPlease be patient..."});
   EXPECT_TRUE(page.MmsUntested());
   EXPECT_FALSE(config::FileExists(config::ModemTestIniPath()));
 }
@@ -321,11 +329,12 @@ TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSett
   // ticks and reports success.
   const std::string script = dir + "slow-instance.sh";
   ::unlink((dir + "instance-runs").c_str());
-  test::WriteFile(script,
-                  "#!/bin/sh\nd=\"$VYKSMS_DATA_DIR\"\necho run >> \"$d/instance-runs\"\n"
-                  "if [ \"$(wc -l < \"$d/instance-runs\")\" -eq 1 ]; then\n"
-                  "  printf 'Result=Unable to connect to WAP Gateway\\n' >> \"$d/MODEMTEST.INI\"; exit 0\nfi\n"
-                  "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> \"$d/MODEMTEST.INI\"\n");
+  test::WriteFile(
+      script,
+      "#!/bin/sh\nd=\"$VYKSMS_DATA_DIR\"\necho run >> \"$d/instance-runs\"\n"
+      "if [ \"$(wc -l < \"$d/instance-runs\")\" -eq 1 ]; then\n"
+      "  printf 'Result=Unable to connect to WAP Gateway\\n' >> \"$d/MODEMTEST.INI\"; exit 0\nfi\n"
+      "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> \"$d/MODEMTEST.INI\"\n");
   ::chmod(script.c_str(), 0755);
   modem::SetGprsTestExecutableForTests(script);
   modem::SetGprsAdministratorTestForTests([] { return true; });
@@ -347,8 +356,9 @@ TEST_F(ModemPageTest, ApplyWithASlowConnectionTestKeepsTheFlagsForTheWrittenSett
   ASSERT_EQ(port.Texts().size(), 4u);
   EXPECT_EQ(port.Texts()[1], "Unable to connect to WAP Gateway");
   EXPECT_EQ(port.Texts()[3], "Connection Test OK!");
-  EXPECT_EQ(config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "APN"),
-            "mms.new.example");
+  EXPECT_EQ(
+      config::ReadProfileString(dir + "SMSGW.INI", "Modem - Huawei \\x5BUSB\\x5D E173", "APN"),
+      "mms.new.example");
   // As the Modem page left them after writing: for the next tick's restart question.
   EXPECT_TRUE(app::Flags().configApplied);
   EXPECT_TRUE(app::Flags().restartPending);
@@ -397,7 +407,8 @@ TEST_F(ModemPageTest, OperatorSettingsReplaceOnlyWhatDiffers) {
   EXPECT_FALSE(page.MmsUntested());
   EXPECT_TRUE(app::Flags().configChanged);
   // Another gateway and login: replaced and untested.
-  page.TakeOperatorSettings({"old.apn", "mms", "", "10.20.30.40:8080", "http://mms.other.example/"});
+  page.TakeOperatorSettings(
+      {"old.apn", "mms", "", "10.20.30.40:8080", "http://mms.other.example/"});
   EXPECT_EQ(Find<QLineEdit>(&page, "apnLoginEdit")->text(), "mms");
   EXPECT_EQ(Find<QLineEdit>(&page, "wapGatewayEdit")->text(), "10.20.30.40:8080");
   EXPECT_TRUE(page.MmsUntested());
@@ -435,7 +446,7 @@ TEST_F(ModemPageTest, TwoWayRoutingGoesToTheModemChosenSinceThePageWasMade) {
   modem::test::SimModem sim;
   modem::test::FastClock fast{10};
   Files("twoway_smsgw.ini", "modem_full_mmsc.ini");  // Modem1=usb-Demo[1], routed to BOB
-  pages::SetCurrentModemName("usb-Demo[1]");           // as a fresh start reads it
+  pages::SetCurrentModemName("usb-Demo[1]");         // as a fresh start reads it
   std::uint32_t users = 0;
   ASSERT_TRUE(SMSOpenUserFile(&users, VYK_GENERIC_READ | VYK_GENERIC_WRITE));
   UserRecord bob{};
@@ -470,7 +481,8 @@ TEST_F(ModemPageTest, TwoWayRoutingGoesToTheModemChosenSinceThePageWasMade) {
   SMSCloseUserFile(users);
 
   std::string expected = test::ReadFile(kData + "twoway_changed_modem.expected.ini");
-  for (std::size_t at; (at = expected.find("@DEVICE@")) != std::string::npos;) expected.replace(at, 8, device);
+  for (std::size_t at; (at = expected.find("@DEVICE@")) != std::string::npos;)
+    expected.replace(at, 8, device);
   EXPECT_EQ(test::ReadFile(dir + "SMSGW.INI"), expected);
 }
 

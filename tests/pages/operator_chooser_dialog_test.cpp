@@ -65,7 +65,9 @@ TEST_F(OperatorChooserTest, MmsOperatorsAndAccessPointsFirst) {
   EXPECT_TRUE(apns->item(0)->text().startsWith("mms.picture"));
   ASSERT_NE(chooser.Chosen(), nullptr);
   EXPECT_EQ(chooser.Chosen()->apn, "mms.picture");
-  EXPECT_TRUE(Find<QLabel>(&chooser, "accessPointDetailsText")->text().contains("http://mms.picture.example/servlets/mms"));
+  EXPECT_TRUE(Find<QLabel>(&chooser, "accessPointDetailsText")
+                  ->text()
+                  .contains("http://mms.picture.example/servlets/mms"));
 
   pages::MmsLinkFields fields = pages::ChosenOperatorSettings(*chooser.Chosen());
   EXPECT_EQ(fields.apn, "mms.picture");

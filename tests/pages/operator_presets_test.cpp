@@ -2,8 +2,6 @@
 // access point puts into the Modem page's MMS fields.
 #include "pages/operator_presets.h"
 
-#include "modem/gprs_test.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "modem/gprs_test.h"
 #include "support/temp_dir.h"
 
 namespace vyk::pages {
@@ -87,9 +86,9 @@ TEST_F(SystemDatabase, KnownEntries) {
         EXPECT_EQ(a->username, "user");
         EXPECT_EQ(a->password, "wap");
         EXPECT_EQ(a->mmsc, "http://mmsc.t-mobile.co.uk:8002");
-        EXPECT_EQ(ChosenOperatorSettings(*a),
-                  (MmsLinkFields{"general.t-mobile.uk", "user", "wap", "http://149.254.201.135:8080",
-                                 "http://mmsc.t-mobile.co.uk:8002"}));
+        EXPECT_EQ(ChosenOperatorSettings(*a), (MmsLinkFields{"general.t-mobile.uk", "user", "wap",
+                                                             "http://149.254.201.135:8080",
+                                                             "http://mmsc.t-mobile.co.uk:8002"}));
       }
   EXPECT_TRUE(found);
   EXPECT_EQ(p.FindCountry("zz"), nullptr);
@@ -109,7 +108,8 @@ TEST_F(SystemDatabase, ProvidersWithAnMmsAccessPointComeFirst) {
   }
   // Finland: DNA, Saunalahti and Telia (MMS) before Kuiri, Elisa and Welho, file order kept.
   std::vector<std::string> names;
-  for (const OperatorProvider* provider : ProvidersForCountry(p, "fi")) names.push_back(provider->name);
+  for (const OperatorProvider* provider : ProvidersForCountry(p, "fi"))
+    names.push_back(provider->name);
   ASSERT_GE(names.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
             (std::vector<std::string>{"DNA", "Saunalahti", "Telia"}));
@@ -121,7 +121,9 @@ TEST_F(SystemDatabase, ReadsFastEnoughToOpenADialog) {
   std::string error;
   ASSERT_TRUE(LoadOperatorPresets(kServiceProvidersFile, p, error)) << error;
   const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - start).count() / 1000.0;
+                      std::chrono::steady_clock::now() - start)
+                      .count() /
+                  1000.0;
   std::printf("serviceproviders.xml read and parsed in %.1f ms\n", ms);
   EXPECT_LT(ms, 500.0);
   std::string again;
@@ -294,8 +296,7 @@ TEST_F(SystemDatabase, TruncatedOrDamagedCopiesNeverCrash) {
   for (int i = 0; i < 200; ++i) {
     std::string copy = text.substr(0, random() % text.size());
     if (i % 2)
-      for (int k = 0; k < 20; ++k)
-        copy[random() % copy.size()] = static_cast<char>(random() % 256);
+      for (int k = 0; k < 20; ++k) copy[random() % copy.size()] = static_cast<char>(random() % 256);
     OperatorPresets p;
     std::string error;
     if (!ParseOperatorPresets(copy, p, error)) {

@@ -3,11 +3,12 @@
 // the file whole, old or new, never a mix.
 #include "pages/profile_batch.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,19 +28,20 @@ namespace vyk::pages {
 namespace {
 
 const std::string kOriginal =
-    "; the gateway\r\n[SMSGW]\r\nWebPort = 8800\r\nOld=1\r\n\r\n[Gone]\r\nA=1\r\n[Modem - x]\r\nPIN=1\r\n";
+    "; the gateway\r\n[SMSGW]\r\nWebPort = 8800\r\nOld=1\r\n\r\n[Gone]\r\nA=1\r\n[Modem - "
+    "x]\r\nPIN=1\r\n";
 
 TEST(ProfileBatch, SameFileAsTheWritesOneAfterAnother) {
   test::TempDir dir;
   const std::string batched = test::WriteFile(dir / "batched.ini", kOriginal);
   const std::string single = test::WriteFile(dir / "single.ini", kOriginal);
   ProfileBatch batch(batched);
-  batch.Set("SMSGW", "WebPort", "9000");        // an existing key keeps its line
-  batch.Set("smsgw", "New", "  two words");     // a new key, blanks before the value dropped
-  batch.Set("SMSGW", "Old", std::nullopt);      // removed
+  batch.Set("SMSGW", "WebPort", "9000");     // an existing key keeps its line
+  batch.Set("smsgw", "New", "  two words");  // a new key, blanks before the value dropped
+  batch.Set("SMSGW", "Old", std::nullopt);   // removed
   batch.RemoveSection("Gone");
-  batch.SetOrRemove("Modem - x", "PIN", "");    // empty: removed
-  batch.Set("Fresh", "Key", "v");               // a new section
+  batch.SetOrRemove("Modem - x", "PIN", "");  // empty: removed
+  batch.Set("Fresh", "Key", "v");             // a new section
   ASSERT_TRUE(batch.Commit());
   config::WriteProfileString(single, "SMSGW", "WebPort", "9000");
   config::WriteProfileString(single, "smsgw", "New", "  two words");
@@ -60,7 +62,8 @@ TEST(ProfileBatch, SameFileAsTheWritesOneAfterAnother) {
 TEST(ProfileBatch, ARefusedTextChangesNothing) {
   test::TempDir dir;
   const std::string file = test::WriteFile(dir / "a.ini", kOriginal);
-  for (auto bad : {std::pair<std::string, std::string>{"Key=", "v"}, {"Key", "line\nbreak"}, {";Key", "v"}}) {
+  for (auto bad :
+       {std::pair<std::string, std::string>{"Key=", "v"}, {"Key", "line\nbreak"}, {";Key", "v"}}) {
     ProfileBatch batch(file);
     batch.Set("SMSGW", "WebPort", "9000");
     batch.Set("SMSGW", bad.first, bad.second);
@@ -81,14 +84,16 @@ TEST(ProfileBatch, AWriterKilledHalfWayLeavesTheFileOldOrNew) {
   b.charset = "koi8-r";
   b.commands.push_back("AAA\thttp://first/@@SMS@@\tNo");  // sorts first: the rest move up one
   for (int i = 0; i < 150; ++i) {
-    std::string entry = "CMD" + std::to_string(1000 + i) + "\thttp://example/@@SMS@@?n=" + std::to_string(i) + "\tNo";
+    std::string entry = "CMD" + std::to_string(1000 + i) +
+                        "\thttp://example/@@SMS@@?n=" + std::to_string(i) + "\tNo";
     a.commands.push_back(entry);
     b.commands.push_back(entry);
   }
   auto version = [&](const std::string& text) -> char {
     const std::string file = test::WriteFile(scratch / "seen.ini", text);
     auto read = [&](unsigned n) {
-      return config::ReadProfileString(file, "SMSGW", "ReceiveSMSCommand" + std::to_string(n), "", 1024);
+      return config::ReadProfileString(file, "SMSGW", "ReceiveSMSCommand" + std::to_string(n), "",
+                                       1024);
     };
     const std::string charset = config::ReadProfileString(file, "SMSGW", "ReceiveSMSCharset");
     for (const auto* v : {&a, &b}) {

@@ -37,11 +37,15 @@ TEST(ServerPageContainer, ButtonInstallsStartsThenStopsTheServices) {
   button->click();  // no unsaved changes: installs and starts at once
   EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service VykMMSC.service"), "active\nactive");
   // The page's own one-second timer shows it.
-  EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Active" && test::VisibleText(button) == "Stop Service"; }, 2500ms))
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return state->text() == "Active" && test::VisibleText(button) == "Stop Service"; },
+      2500ms))
       << state->text().toStdString() << " / " << button->text().toStdString();
 
   button->click();
-  EXPECT_TRUE(test::WaitUntil([&] { return state->text() == "Not Active" && test::VisibleText(button) == "Start Service"; }, 15s))
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return state->text() == "Not Active" && test::VisibleText(button) == "Start Service"; },
+      15s))
       << state->text().toStdString() << " / " << button->text().toStdString();
   EXPECT_EQ(test::Shell("systemctl is-active VykSMS.service"), "inactive");
   test::RemoveServiceUnits();

@@ -14,8 +14,8 @@
 #include "config/paths.h"
 #include "config/profile.h"
 #include "pages/server_settings.h"
-#include "sheet/sheet_page.h"
 #include "sheet/change_protocol.h"
+#include "sheet/sheet_page.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -81,9 +81,9 @@ TEST_F(ServerPageTest, PortFieldsTakeOnlyPortsAsTheyAreTyped) {
     const char* typed;
     const char* kept;
   } cases[] = {
-      {"65535", "65535"}, {"65536", "6553"}, {"70000", "7000"}, {"123456", "12345"}, {"0", ""},
-      {"080", "80"},      {"-1", "1"},       {"+8", "8"},       {"2775x", "2775"},   {" 1 0", "10"},
-      {"1,000", "1000"},
+      {"65535", "65535"}, {"65536", "6553"}, {"70000", "7000"}, {"123456", "12345"},
+      {"0", ""},          {"080", "80"},     {"-1", "1"},       {"+8", "8"},
+      {"2775x", "2775"},  {" 1 0", "10"},    {"1,000", "1000"},
   };
   for (const char* name : {"webPortEdit", "smppPortEdit", "mm7PortEdit"}) {
     auto* edit = Find<QLineEdit>(&page, name);

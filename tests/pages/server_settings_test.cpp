@@ -11,9 +11,9 @@ TEST(NormalisePort, LeadingNumberOrNothing) {
   struct Case {
     const char* text;
     const char* port;
-  } cases[] = {{"2775", "2775"}, {"2775x", "2775"}, {"  8080", "8080"}, {"0", ""},
-               {"", ""},         {"x25", ""},       {"-5", ""},         {"007", "7"},
-               {"99999999999999999999", "4294967295"}};
+  } cases[] = {{"2775", "2775"}, {"2775x", "2775"}, {"  8080", "8080"},
+               {"0", ""},        {"", ""},          {"x25", ""},
+               {"-5", ""},       {"007", "7"},      {"99999999999999999999", "4294967295"}};
   for (const Case& c : cases) EXPECT_EQ(pages::NormalisePort(c.text), c.port) << c.text;
   EXPECT_EQ(pages::WebPortNumber(""), 8800u);
   EXPECT_EQ(pages::WebPortNumber("0"), 8800u);

@@ -2,16 +2,14 @@
 // service" installs and starts the simulators, Stop stops them, clearing the box removes
 // them; an apply while the gateway runs asks the restart question within about a second,
 // but never while a long operation (a slow stand-in, a slow connection test) runs.
-#include "pages/status_page.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -25,8 +23,9 @@
 #include "config/profile.h"
 #include "interaction/long_operation_qt.h"
 #include "modem/gprs_test.h"
-#include "sheet/change_protocol.h"
+#include "pages/status_page.h"
 #include "service/services.h"
+#include "sheet/change_protocol.h"
 #include "support/container_support.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -52,10 +51,12 @@ class StatusPageContainerTest : public ::testing::Test {
 
   // Ticks the page until the state line reads `text`.
   bool StateBecomes(StatusPage& page, const QString& text) {
-    return test::WaitUntil([&] {
-      page.Tick();
-      return Find<QLabel>(&page, "serviceStateText")->text() == text;
-    }, 20s);
+    return test::WaitUntil(
+        [&] {
+          page.Tick();
+          return Find<QLabel>(&page, "serviceStateText")->text() == text;
+        },
+        20s);
   }
 
   test::ScriptedInteraction port;
@@ -101,7 +102,7 @@ TEST_F(StatusPageContainerTest, ApplyWhileTheGatewayRunsAsksToRestartWithinASeco
   EXPECT_TRUE(port.messages[0].owned);
   EXPECT_TRUE(app::Flags().restartPending);  // declined: asked again when the Console closes
   test::ProcessEvents(1500);
-  EXPECT_EQ(port.messages.size(), 1u);       // and not every second meanwhile
+  EXPECT_EQ(port.messages.size(), 1u);  // and not every second meanwhile
 }
 
 // Records, for every restart question, whether a long operation was running when it came
@@ -174,10 +175,12 @@ TEST_F(LongOperationContainerTest, NoRestartQuestionWhileASlowOperationRuns) {
   ASSERT_TRUE(test::WaitUntil([&] { return !witness.duringOperation.empty(); }, 1500ms));
   EXPECT_EQ(witness.duringOperation, std::vector<bool>{false});
   // Yes restarted both services, under a long operation of its own: no second question.
-  ASSERT_TRUE(test::WaitUntil([&] {
-    std::string now = test::Shell("systemctl show -P MainPID VykSMS.service");
-    return now != pid && now != "0";
-  }, 20s));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        std::string now = test::Shell("systemctl show -P MainPID VykSMS.service");
+        return now != pid && now != "0";
+      },
+      20s));
   test::ProcessEvents(2500);
   EXPECT_EQ(witness.duringOperation.size(), 1u);
   EXPECT_FALSE(app::Flags().restartPending);
@@ -192,10 +195,16 @@ TEST_F(LongOperationContainerTest, RestartQuestionComesAfterTheConnectionTestAnd
   const std::string runs = "/tmp/vyk-slow-gprs-instance.runs";
   ::unlink(runs.c_str());
   const std::string ini = config::ModemTestIniPath();
-  test::WriteFile(script, "#!/bin/sh\necho run >> '" + runs + "'\n"
-                          "if [ \"$(wc -l < '" + runs + "')\" -eq 1 ]; then\n"
-                          "  printf 'Result=Unable to connect to WAP Gateway\\n' >> '" + ini + "'; exit 0\nfi\n"
-                          "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> '" + ini + "'\n");
+  test::WriteFile(script, "#!/bin/sh\necho run >> '" + runs +
+                              "'\n"
+                              "if [ \"$(wc -l < '" +
+                              runs +
+                              "')\" -eq 1 ]; then\n"
+                              "  printf 'Result=Unable to connect to WAP Gateway\\n' >> '" +
+                              ini +
+                              "'; exit 0\nfi\n"
+                              "sleep 2.5\nprintf 'Result=Connection Test OK!\\n' >> '" +
+                              ini + "'\n");
   ::chmod(script.c_str(), 0755);
   modem::SetGprsTestExecutableForTests(script);
   modem::SetGprsAdministratorTestForTests([] { return true; });
@@ -208,7 +217,8 @@ TEST_F(LongOperationContainerTest, RestartQuestionComesAfterTheConnectionTestAnd
   ASSERT_TRUE(sheet->ApplyNow());
   ASSERT_TRUE(test::WaitUntil([&] { return !witness.duringOperation.empty(); }, 1500ms));
   EXPECT_EQ(witness.duringOperation, std::vector<bool>{false});
-  EXPECT_EQ(witness.savedApn, std::vector<std::string>{"new.apn"}) << "asked before the settings were saved";
+  EXPECT_EQ(witness.savedApn, std::vector<std::string>{"new.apn"})
+      << "asked before the settings were saved";
   test::ProcessEvents(2500);
   EXPECT_EQ(witness.duringOperation.size(), 1u);
   EXPECT_EQ(test::Shell("wc -l < " + runs), "2");

@@ -9,12 +9,12 @@
 
 #include <filesystem>
 
-#include "sheet/change_protocol.h"
 #include "config/paths.h"
-#include "interaction/long_operation_qt.h"
-#include "interaction/interaction_qt.h"
 #include "config/profile.h"
+#include "interaction/interaction_qt.h"
+#include "interaction/long_operation_qt.h"
 #include "monitor/counters.h"
+#include "sheet/change_protocol.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -26,7 +26,9 @@ namespace {
 using test::Find;
 namespace fs = std::filesystem;
 
-bool Red(QLabel* label) { return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0); }
+bool Red(QLabel* label) {
+  return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+}
 
 class StatusPageTest : public ::testing::Test {
  protected:
@@ -38,7 +40,8 @@ class StatusPageTest : public ::testing::Test {
     fs::create_directories(dir + "Q/COM1-");
     fs::create_directories(dir + "VASPQ");
     config::SetConfigPaths(dir + "SMSGW.INI", dir + "MMSC.INI");
-    config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize", std::nullopt);
+    config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize",
+                               std::nullopt);
     app::ClearFlags();
   }
   void Touch(const std::string& name) { test::WriteFile(dir + name, "x"); }
@@ -78,7 +81,8 @@ TEST_F(StatusPageTest, ShowsQueuesCountersAndServicesNotInstalled) {
   // The red is said in words too, where a screen reader reads it.
   EXPECT_EQ(state->accessibleDescription(), "Service state (alert)");
   EXPECT_EQ(summary->accessibleDescription(), "Connection summary (alert)");
-  EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->accessibleDescription(), "Outbound SMS Queue count");
+  EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->accessibleDescription(),
+            "Outbound SMS Queue count");
   EXPECT_EQ(Find<QLabel>(&page, "smsQueueLabel")->buddy(), Find<QLabel>(&page, "smsQueueCount"));
   EXPECT_FALSE(Find<QCheckBox>(&page, "runAsServiceCheck")->isChecked());
   EXPECT_FALSE(Find<QPushButton>(&page, "startServiceButton")->isEnabled());
@@ -94,12 +98,17 @@ TEST_F(StatusPageTest, QueueTurnsRedOnlyAboveTheAlertSize) {
     bool red;
   };
   for (Case c : {Case{"2", true}, Case{"3", false}, Case{"0", false}, Case{"", false}}) {
-    if (*c.alertSize) config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize", c.alertSize);
+    if (*c.alertSize)
+      config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "AlertEMailQueueSize",
+                                 c.alertSize);
     StatusPage page;
     page.Initialise();
-    EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueLabel")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
-    EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueCount")), c.red) << "AlertEMailQueueSize=" << c.alertSize;
-    EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->accessibleDescription().endsWith(" (alert)"), c.red);
+    EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueLabel")), c.red)
+        << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_EQ(Red(Find<QLabel>(&page, "smsQueueCount")), c.red)
+        << "AlertEMailQueueSize=" << c.alertSize;
+    EXPECT_EQ(Find<QLabel>(&page, "smsQueueCount")->accessibleDescription().endsWith(" (alert)"),
+              c.red);
     EXPECT_FALSE(Red(Find<QLabel>(&page, "mmsQueueLabel")));
   }
 }
@@ -119,7 +128,7 @@ TEST_F(StatusPageTest, RemovingAskedAndDeclinedKeepsTheBoxAsTheServicesAre) {
   QCheckBox* box = Find<QCheckBox>(&page, "runAsServiceCheck");
   box->setChecked(true);  // as if the services were installed
   port.Script({Answer::No});
-  box->click();           // the user clears it
+  box->click();  // the user clears it
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0].text, "Are you sure?");
   EXPECT_EQ(port.messages[0].title, "Remove Service");

@@ -13,7 +13,7 @@ TEST(StatusView, ServiceControlsFollowInstalledAndActive) {
   } cases[] = {
       {{false, false, true, true}, false, false, false},  // gateway not installed
       {{true, true, true, true}, true, false, true},
-      {{true, true, true, false}, true, true, false},     // one stopped: Start
+      {{true, true, true, false}, true, true, false},  // one stopped: Start
       {{true, false, true, false}, true, true, false},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,8 @@
 #include "companion/directories.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
-#include "test_message_support.h"
 #include "support/ui_support.h"
+#include "test_message_support.h"
 
 namespace vyk::ui {
 namespace {
@@ -101,7 +101,8 @@ TEST_F(TestMessagePageTest, InvalidNumbersDisableBothSendButtons) {
 TEST_F(TestMessagePageTest, SentSmsShowsTheLastLogLineOfTheTest) {
   unsigned n = SendSms();
   const std::string request = test::SmsRequestPath(n);
-  EXPECT_EQ(test::ReadFile(request), "[SMS]\r\nPhoneNumber=+15551234567\r\nData=VykSMS Test Message\r\n");
+  EXPECT_EQ(test::ReadFile(request),
+            "[SMS]\r\nPhoneNumber=+15551234567\r\nData=VykSMS Test Message\r\n");
   EXPECT_EQ(Label("smsStatusText"), "Status:  Waiting");
   EXPECT_FALSE(Button("sendSmsButton")->isEnabled());
   EXPECT_FALSE(Phone()->isEnabled());
@@ -162,7 +163,8 @@ TEST_F(TestMessagePageTest, CancelDeletesAHeldRequestAfterStoppingTheServices) {
   EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1));
   ASSERT_EQ(port.messages.size(), 4u);
   EXPECT_NE(port.messages[0].text.find("Do you wish to continue?"), std::string::npos);
-  EXPECT_EQ(port.messages[1].text, "Administrator rights are required for service installation or modification.");
+  EXPECT_EQ(port.messages[1].text,
+            "Administrator rights are required for service installation or modification.");
   EXPECT_EQ(port.messages[2].text, port.messages[0].text);
   EXPECT_EQ(port.messages[3].text, port.messages[1].text);
   // Held at the stop, gone by the start.
@@ -213,7 +215,7 @@ TEST_F(TestMessagePageTest, MmsNeedsTheTemplateBesideTheConsole) {
 TEST_F(TestMessagePageTest, WebInterfaceOpensInTheBrowser) {
   test::WriteFile(dir + "SMSGW.INI", "[SMSGW]\r\nWebPort=0\r\nIPAddress=10.0.0.5\r\n");
   page.SetServiceControl(services.Control());
-  services.gatewayRunning = false;  // the button starts it first
+  services.gatewayRunning = false;        // the button starts it first
   Button("webInterfaceButton")->click();  // disabled while stopped: nothing
   EXPECT_TRUE(port.openedPaths.empty());
   page.TestWebInterface();
@@ -223,7 +225,8 @@ TEST_F(TestMessagePageTest, WebInterfaceOpensInTheBrowser) {
 
 TEST_F(TestMessagePageTest, MainSheetTabAndWizardStep) {
   auto sheet = MainSheetPages();
-  auto tab = std::find_if(sheet.begin(), sheet.end(), [](auto& e) { return std::string(e.title) == "Test Message"; });
+  auto tab = std::find_if(sheet.begin(), sheet.end(),
+                          [](auto& e) { return std::string(e.title) == "Test Message"; });
   ASSERT_NE(tab, sheet.end());
   EXPECT_STREQ(tab->name, "testMessagePage");
   EXPECT_STREQ(std::next(tab)->name, "debugLogsPage");

@@ -43,9 +43,15 @@ std::string FreshTestMessageData() {
   return dir;
 }
 
-std::string SmsRequestPath(unsigned number) { return Dir() + "Q/" + pages::TestName(number) + ".REQ"; }
-std::string MmsMessagePath(unsigned number) { return Dir() + "VASPQ/" + pages::TestName(number) + ".MMS"; }
-std::string MmsControlPath(unsigned number) { return Dir() + "VASPQ/" + pages::TestName(number) + ".INI"; }
+std::string SmsRequestPath(unsigned number) {
+  return Dir() + "Q/" + pages::TestName(number) + ".REQ";
+}
+std::string MmsMessagePath(unsigned number) {
+  return Dir() + "VASPQ/" + pages::TestName(number) + ".MMS";
+}
+std::string MmsControlPath(unsigned number) {
+  return Dir() + "VASPQ/" + pages::TestName(number) + ".INI";
+}
 
 void LogSms(unsigned number, const std::string& outcome) {
   Append(LogName("SMSOUT"), "2010-01-27 15:30:00," + pages::TestName(number) +
@@ -54,10 +60,10 @@ void LogSms(unsigned number, const std::string& outcome) {
 
 void LogMms(unsigned number, const std::string& outcome, const std::string& reason) {
   std::string result = reason.empty() ? outcome : outcome + " " + reason;
-  Append(LogName("MMSC"), "2010-01-27 15:31:00,MSG0001,+15550000000,+15551234567/TYPE=PLMN,vuzovadova," +
-                              result + "," + pages::TestName(number) + ".MMS");
+  Append(LogName("MMSC"),
+         "2010-01-27 15:31:00,MSG0001,+15550000000,+15551234567/TYPE=PLMN,vuzovadova," + result +
+             "," + pages::TestName(number) + ".MMS");
 }
-
 
 pages::ServiceControl RunningServicesDouble::Control() {
   pages::ServiceControl c;

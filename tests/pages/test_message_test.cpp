@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "companion/directories.h"
 #include "support/process_data_dir.h"
@@ -50,10 +50,10 @@ TEST(TestPhoneNumber, PlusThenDigitsOnly) {
     const char* text;
     bool valid;
   };
-  for (Case c : {Case{"+15551234567", true}, Case{"15551234567", true}, Case{"0", true},
-                 Case{"+", false}, Case{"", false}, Case{"555 1234", false}, Case{"555-1234", false},
-                 Case{" 5551234", false}, Case{"5551234 ", false}, Case{"++1", false},
-                 Case{"1+2", false}, Case{"12a", false}})
+  for (Case c :
+       {Case{"+15551234567", true}, Case{"15551234567", true}, Case{"0", true}, Case{"+", false},
+        Case{"", false}, Case{"555 1234", false}, Case{"555-1234", false}, Case{" 5551234", false},
+        Case{"5551234 ", false}, Case{"++1", false}, Case{"1+2", false}, Case{"12a", false}})
     EXPECT_EQ(IsTestPhoneNumber(c.text), c.valid) << '"' << c.text << '"';
 }
 
@@ -87,7 +87,8 @@ TEST_F(TestMessageTest, SmsQueueThatCannotTakeTheFileIsReported) {
 TEST_F(TestMessageTest, MmsIsTheControlFileAndAByteCopyOfTheTemplate) {
   test::TempDir program;
   std::string bytes;
-  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>((i * 7) % 256);  // several blocks, NULs too
+  for (int i = 0; i < 100000; ++i)
+    bytes += static_cast<char>((i * 7) % 256);  // several blocks, NULs too
   std::string templatePath = test::WriteFile(program / "MMSTEST.MMS", bytes);
   ASSERT_TRUE(session.SubmitMms("+15551234567", 0xBEEF, templatePath));
   EXPECT_EQ(test::ReadFile(test::MmsControlPath(0xBEEF)),
@@ -122,8 +123,9 @@ TEST_F(TestMessageTest, SmsStatusFollowsErrorFileRetryStateAndLog) {
   EXPECT_TRUE(v.cancelShown);
 
   // The gateway retries: its state is in the request file.
-  test::WriteFile(request, test::ReadFile(request) +
-                               "[ErrorDetail]\r\nRetryCount=2\r\nLastErrorInfo=+CMS ERROR: 500\r\n");
+  test::WriteFile(request,
+                  test::ReadFile(request) +
+                      "[ErrorDetail]\r\nRetryCount=2\r\nLastErrorInfo=+CMS ERROR: 500\r\n");
   v = RefreshAt(2s);
   EXPECT_EQ(v.smsStatus, "Status:  Retry pending, 2 attempts");
   EXPECT_EQ(v.smsDetail, "Last Error Info:  +CMS ERROR: 500");
@@ -158,7 +160,9 @@ TEST_F(TestMessageTest, TheLastLogLineOfTheTestWins) {
   const std::vector<Case> cases = {
       {{{0x77, "ERROR Modem timeout"}, {0x77, "OK"}}, "Status:  OK -- Message Sent", ""},
       {{{0x77, "OK"}, {0x77, "Failed +CMS ERROR: 38"}}, "Status:  ERROR", "Failed +CMS ERROR: 38"},
-      {{{0x77, "ok 3 parts"}, {0x78, "Failed"}}, "Status:  OK -- Message Sent", ""},  // other tests don't count
+      {{{0x77, "ok 3 parts"}, {0x78, "Failed"}},
+       "Status:  OK -- Message Sent",
+       ""},                                                 // other tests don't count
       {{{0x10077, "Failed"}}, "Status:  ERROR", "Failed"},  // only the low 16 bits name the test
   };
   for (const Case& c : cases) {
@@ -187,7 +191,8 @@ TEST_F(TestMessageTest, LogLineMatchesIgnoringCaseAndSurvivesOddLines) {
   // A line longer than the line buffer is read by its beginning; its rest is no line of
   // its own, even when it looks like one.
   std::string head = "x,TEST00AB.REQ,+1,m,OK,";
-  test::WriteFile(log, head + std::string(4095 - head.size(), 'p') + "z,TEST00AB.REQ,+1,m,Failed\n");
+  test::WriteFile(log,
+                  head + std::string(4095 - head.size(), 'p') + "z,TEST00AB.REQ,+1,m,Failed\n");
   o = ReadSmsLog(log, 0xAB);
   EXPECT_EQ(o.status, kStatusSent);
   test::WriteFile(log, "x,TEST00AB.REQ,+1,m," + std::string(5000, 'E') + "\n");
@@ -207,7 +212,8 @@ TEST_F(TestMessageTest, LogThatIsNoPlainFileOrHugeIsReadSafely) {
   int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   const std::string end = "\n" + line;  // after 64 GiB of nothing, the newest line
-  ASSERT_EQ(::pwrite(fd, end.data(), end.size(), off_t{64} << 30), static_cast<ssize_t>(end.size()));
+  ASSERT_EQ(::pwrite(fd, end.data(), end.size(), off_t{64} << 30),
+            static_cast<ssize_t>(end.size()));
   ::close(fd);
   EXPECT_FALSE(ReadSmsLog(link, 0xAB).found);
   EXPECT_FALSE(ReadSmsLog(fifo, 0xAB).found);
@@ -229,8 +235,9 @@ TEST_F(TestMessageTest, MmsStatusFollowsRouteErrorRetryStateAndLog) {
   ASSERT_TRUE(session.SubmitMms("+15551234567", 0x0F0F, templatePath));
   EXPECT_EQ(RefreshAt(1s).mmsStatus, "Status:  Waiting");
 
-  test::WriteFile(test::MmsControlPath(0xF0F), test::ReadFile(test::MmsControlPath(0xF0F)) +
-                                                   "[Routing]\r\nRetryCount=1\r\nLastErrorInfo=HTTP 503\r\n");
+  test::WriteFile(test::MmsControlPath(0xF0F),
+                  test::ReadFile(test::MmsControlPath(0xF0F)) +
+                      "[Routing]\r\nRetryCount=1\r\nLastErrorInfo=HTTP 503\r\n");
   TestMessageView v = RefreshAt(2s);
   EXPECT_EQ(v.mmsStatus, "Status:  Retry pending, 1 attempts");
   EXPECT_EQ(v.mmsDetail, "Last Error Info:  HTTP 503");
@@ -257,7 +264,8 @@ TEST_F(TestMessageTest, LogIsWatchedForALateLineForSixtySeconds) {
   fs::remove(test::SmsRequestPath(0x0A01));
   fs::remove(test::SmsRequestPath(0x0A02));
   auto at = [&](TestMessageSession& s, std::chrono::seconds t) {
-    return s.Refresh(services.Control().query(), "+1", RefreshTime{monitor::LocalToday(), start + t});
+    return s.Refresh(services.Control().query(), "+1",
+                     RefreshTime{monitor::LocalToday(), start + t});
   };
   EXPECT_EQ(at(late, 1s).smsStatus, "");
   EXPECT_EQ(at(never, 1s).smsStatus, "");
@@ -323,9 +331,10 @@ TEST_F(TestMessageTest, WebInterfaceAddressAndPort) {
     const char* keys;
     const char* url;
   };
-  for (Case c : {Case{"", "http://127.0.0.1:8800/"}, Case{"WebPort=0\r\n", "http://127.0.0.1:8800/"},
-                 Case{"WebPort=abc\r\n", "http://127.0.0.1:8800/"},
-                 Case{"WebPort=9000\r\nIPAddress=192.168.1.20\r\n", "http://192.168.1.20:9000/"}}) {
+  for (Case c :
+       {Case{"", "http://127.0.0.1:8800/"}, Case{"WebPort=0\r\n", "http://127.0.0.1:8800/"},
+        Case{"WebPort=abc\r\n", "http://127.0.0.1:8800/"},
+        Case{"WebPort=9000\r\nIPAddress=192.168.1.20\r\n", "http://192.168.1.20:9000/"}}) {
     test::WriteFile(dir + "SMSGW.INI", std::string("[SMSGW]\r\n") + c.keys);
     EXPECT_EQ(WebInterfaceUrl(), c.url) << c.keys;
   }
@@ -357,7 +366,8 @@ TEST_F(TestMessageTest, HeldQueueFileIsDeletedAfterTheServicesStop) {
   EXPECT_GE(std::chrono::steady_clock::now() - begun, 300ms);
   ASSERT_EQ(port.messages.size(), 4u);
   EXPECT_NE(port.messages[0].text.find("Do you wish to continue?"), std::string::npos);  // stop
-  EXPECT_EQ(port.messages[1].text, "Administrator rights are required for service installation or modification.");
+  EXPECT_EQ(port.messages[1].text,
+            "Administrator rights are required for service installation or modification.");
   EXPECT_EQ(port.messages[2].text, port.messages[0].text);  // start
   EXPECT_EQ(port.messages[3].text, port.messages[1].text);
   EXPECT_EQ(existed, (std::vector<bool>{true, true, false, false}));

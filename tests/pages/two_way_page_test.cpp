@@ -15,8 +15,8 @@
 #include "companion/vykaccounts.h"
 #include "config/paths.h"
 #include "config/profile.h"
-#include "support/modal_script.h"
 #include "sheet/change_protocol.h"
+#include "support/modal_script.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -110,11 +110,13 @@ TEST_F(TwoWayPageTest, LoadsOldEntriesAndRewritesTheKeysWithoutTouchingKeysPastA
 
   ASSERT_TRUE(page.CanLeave());
   ASSERT_TRUE(page.Apply());
-  EXPECT_EQ(test::ReadFile(dir_ + "SMSGW.INI"), test::ReadFile(kData + "twoway_applied.expected.ini"));
+  EXPECT_EQ(test::ReadFile(dir_ + "SMSGW.INI"),
+            test::ReadFile(kData + "twoway_applied.expected.ini"));
 }
 
 TEST_F(TwoWayPageTest, WithSmsOffReceiveMmsIsWrittenNoAndControlsFollowTheBoxes) {
-  config::WriteProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D", "RouteLocal", std::nullopt);
+  config::WriteProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D", "RouteLocal",
+                             std::nullopt);
   config::WriteProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMS", "Yes");
   TwoWayPage page;
   page.Initialise();
@@ -126,7 +128,8 @@ TEST_F(TwoWayPageTest, WithSmsOffReceiveMmsIsWrittenNoAndControlsFollowTheBoxes)
   EXPECT_TRUE(Find<QTableView>(&page, "commandTable")->isEnabled());
   EXPECT_FALSE(Find<QComboBox>(&page, "localUserCombo")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(&page, "configureMm7Button")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(&page, "viewSmsInButton")->isEnabled());  // no list window opener set
+  EXPECT_FALSE(
+      Find<QPushButton>(&page, "viewSmsInButton")->isEnabled());  // no list window opener set
 
   sms->click();
   EXPECT_FALSE(mms->isEnabled());
@@ -137,12 +140,16 @@ TEST_F(TwoWayPageTest, WithSmsOffReceiveMmsIsWrittenNoAndControlsFollowTheBoxes)
   ASSERT_TRUE(page.Apply());
   EXPECT_EQ(Gateway("ReceiveSMS"), "No");
   EXPECT_EQ(Gateway("ReceiveMMS"), "No");
-  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D", "RouteLocal"), "");
+  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D",
+                                      "RouteLocal"),
+            "");
 
   // "(default)" removes the character set key.
   Find<QComboBox>(&page, "charsetCombo")->setCurrentIndex(0);
   ASSERT_TRUE(page.Apply());
-  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMSCharset", "absent"), "absent");
+  EXPECT_EQ(
+      config::ReadProfileString(config::GatewayIniPath(), "SMSGW", "ReceiveSMSCharset", "absent"),
+      "absent");
 }
 
 TEST_F(TwoWayPageTest, LeavingIsRefusedWithoutALocalUserOrWithoutMm7Settings) {
@@ -151,7 +158,8 @@ TEST_F(TwoWayPageTest, LeavingIsRefusedWithoutALocalUserOrWithoutMm7Settings) {
   page.Initialise();
   Find<QComboBox>(&page, "localUserCombo")->setCurrentIndex(0);
   EXPECT_FALSE(page.CanLeave());
-  EXPECT_EQ(port.Texts(), std::vector<std::string>{"Please select a local user account to receive messages"});
+  EXPECT_EQ(port.Texts(),
+            std::vector<std::string>{"Please select a local user account to receive messages"});
   EXPECT_EQ(port.messages[0].icon, Icon::Error);
 
   Find<QRadioButton>(&page, "useCommandsRadio")->click();
@@ -163,10 +171,12 @@ TEST_F(TwoWayPageTest, LeavingIsRefusedWithoutALocalUserOrWithoutMm7Settings) {
   EXPECT_EQ(port.Texts().back(), "MM7 Settings must be configured");
 
   std::filesystem::create_directories(dir_ + "VASPOUT/vyksmslitemm7");
-  test::WriteFile(dir_ + "VASPOUT/vyksmslitemm7/VASP.INI", "[VASP]\r\nServer=http://mm7.example/\r\n");
+  test::WriteFile(dir_ + "VASPOUT/vyksmslitemm7/VASP.INI",
+                  "[VASP]\r\nServer=http://mm7.example/\r\n");
   EXPECT_TRUE(page.CanLeave());
   ASSERT_TRUE(page.Apply());
-  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D", "MMSRouting"),
+  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Modem - usb-Demo\\x5B1\\x5D",
+                                      "MMSRouting"),
             "vyksmslitemm7");
 }
 
@@ -202,7 +212,8 @@ TEST_F(TwoWayPageTest, EmptyPrefixIsStoredAsStarAndASecondOneAsksToReplace) {
   });
   port.Script({Answer::No});
   Find<QPushButton>(&page, "addCommandButton")->click();
-  ASSERT_EQ(port.Texts(), std::vector<std::string>{"Replace existing defintion for command prefix '*'?"});
+  ASSERT_EQ(port.Texts(),
+            std::vector<std::string>{"Replace existing defintion for command prefix '*'?"});
   EXPECT_EQ(port.messages[0].icon, Icon::Question);
   EXPECT_EQ(page.Commands().Entries(), std::vector<std::string>{"*\thttp://first/@@SMS@@\tNo"});
 
@@ -225,7 +236,8 @@ TEST_F(TwoWayPageTest, EditingOntoAnotherPrefixLeavesOneEntryAndRemoveSelectsThe
   modals.Then(Editor("a", "http://c2", true));
   port.Script({Answer::Yes});
   Find<QPushButton>(&page, "editCommandButton")->click();
-  EXPECT_EQ(page.Commands().Entries(), (std::vector<std::string>{"a\thttp://c2\tYes", "B\thttp://b\tYes"}));
+  EXPECT_EQ(page.Commands().Entries(),
+            (std::vector<std::string>{"a\thttp://c2\tYes", "B\thttp://b\tYes"}));
   EXPECT_EQ(page.SelectedCommand(), 0);
 
   Find<QPushButton>(&page, "removeCommandButton")->click();
@@ -256,10 +268,11 @@ TEST_F(TwoWayPageTest, EditorShowsItsMessagesInOrderAndStaysOpen) {
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], "Field is required!");
   EXPECT_EQ(texts[1], "mailto: not supported by this edition of VykSMS");
-  EXPECT_EQ(texts[2].rfind("You must include one or more of the following replacement strings", 0), 0u);
+  EXPECT_EQ(texts[2].rfind("You must include one or more of the following replacement strings", 0),
+            0u);
   EXPECT_EQ(texts[3],
-            "Cannot locate program file:  /no/such/program.EXE\r\n\r\nPlease specify an http://url, or a "
-            "valid executable file name.");
+            "Cannot locate program file:  /no/such/program.EXE\r\n\r\nPlease specify an "
+            "http://url, or a valid executable file name.");
   EXPECT_EQ(page.Commands().Size(), 0);
 }
 
@@ -270,7 +283,8 @@ TEST_F(TwoWayPageTest, ViewButtonsOpenTheReceivedListsOnceAnOpenerIsSet) {
   page.Initialise();
   Find<QPushButton>(&page, "viewSmsInButton")->click();
   Find<QPushButton>(&page, "viewMmsInButton")->click();
-  EXPECT_EQ(opened, (std::vector<store::ListKind>{store::ListKind::ReceivedSms, store::ListKind::ReceivedMms}));
+  EXPECT_EQ(opened, (std::vector<store::ListKind>{store::ListKind::ReceivedSms,
+                                                  store::ListKind::ReceivedMms}));
 }
 
 TEST_F(TwoWayPageTest, AnUnknownStoredCharacterSetSurvivesAnApplyUntilAnotherIsPicked) {

@@ -23,7 +23,8 @@ TEST(CharsetChoice, AStoredNameTheListDoesNotHoldIsAddedAndSelected) {
     EXPECT_EQ(choice.selected, c.selected) << c.stored;
     ASSERT_LT(static_cast<std::size_t>(choice.selected), choice.names.size()) << c.stored;
     EXPECT_EQ(choice.names[static_cast<std::size_t>(choice.selected)], c.shown) << c.stored;
-    EXPECT_EQ(choice.names.size(), pages::CharacterSets().size() + (c.selected == sets ? 1u : 0u)) << c.stored;
+    EXPECT_EQ(choice.names.size(), pages::CharacterSets().size() + (c.selected == sets ? 1u : 0u))
+        << c.stored;
   }
 }
 

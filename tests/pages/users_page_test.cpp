@@ -2,19 +2,19 @@
 // test program's own data directory.
 #include "pages/users_page.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTabWidget>
-
-#include <sqlite3.h>
-#include <sys/stat.h>
+#include <QTableView>
 
 #include <cstring>
 #include <filesystem>
+#include <sqlite3.h>
 
 #include "app/main_sheet_dialog.h"
 #include "app/page_catalog_qt.h"
@@ -23,10 +23,10 @@
 #include "config/fileops.h"
 #include "config/paths.h"
 #include "config/profile.h"
-#include "support/modal_script.h"
 #include "pages/user_editor_dialog.h"
 #include "pages/users.h"
 #include "sheet/change_protocol.h"
+#include "support/modal_script.h"
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -168,7 +168,8 @@ TEST_F(UsersPageTest, AddWritesTheRecordTheRoutingKeyAndTheMmscAccount) {
   EXPECT_EQ(r.SmppLoginEnabled, 1);
   EXPECT_STREQ(r.AllowedAddresses, "10.0.0.1");
   EXPECT_EQ(r.WebMenuOption, 0xB1);
-  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "alice"), "+15559999");
+  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "alice"),
+            "+15559999");
   MmscAccountRecord a{};
   ASSERT_TRUE(VASPFindUserRecord("alice", &a));
   EXPECT_STREQ(a.Password, "pw1");
@@ -203,8 +204,9 @@ TEST_F(UsersPageTest, EditorRefusesAnEmptyNameAndANameInUseAndStaysOpen) {
     d->reject();
   });
   Key(page.List(), Qt::Key_Return);  // Enter edits the selected row (bob)
-  EXPECT_EQ(port.Texts(), (std::vector<std::string>{"Field is required!", "User CAROL is already defined.",
-                                                    pages::kUnusableUserName, pages::kRoutingNotSaved}));
+  EXPECT_EQ(port.Texts(),
+            (std::vector<std::string>{"Field is required!", "User CAROL is already defined.",
+                                      pages::kUnusableUserName, pages::kRoutingNotSaved}));
   for (const Message& m : port.messages) EXPECT_EQ(m.icon, Icon::Error);
   UserRecord r{};
   EXPECT_TRUE(Get("bob", r));
@@ -256,11 +258,12 @@ TEST_F(UsersPageTest, RenameThatCannotBeStoredKeepsTheOldUser) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
     sqlite3_busy_timeout(h, 5000);
-    EXPECT_EQ(sqlite3_exec(h, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    EXPECT_EQ(sqlite3_exec(h, statement, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(h);
     sqlite3_close(h);
   };
-  sql("CREATE TRIGGER refuse_robert BEFORE INSERT ON users WHEN NEW.name = 'robert' "
-      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  sql("CREATE TRIGGER refuse_robert BEFORE INSERT ON users WHEN NEW.name = 'robert' BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END;");
   UsersPage page;
   page.Initialise();
   test::ModalScript modals;
@@ -320,7 +323,8 @@ TEST_F(UsersPageTest, CaseOnlyRenameReplacesTheRecordInPlace) {
   ASSERT_TRUE(SMSGetUserRecord(handle_, 0, &r));
   EXPECT_STREQ(r.UserName, "Carol");
   EXPECT_EQ(test::ReadFile(dir_ + "USERS/carol/inbox.txt"), "carol");
-  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "carol"), "+15550003");
+  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "carol"),
+            "+15550003");
 }
 
 TEST_F(UsersPageTest, WebMenuBeyondTheListOpensUnselectedAndStoresTheFirstOption) {
@@ -357,7 +361,8 @@ TEST_F(UsersPageTest, ClearingSmppLoginRemovesTheRoutingKeyEvenWithRouteChecked)
   });
   Find<QPushButton>(&page, "editUserButton")->click();
   EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "bob"), "");
-  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "dave"), "+15550004");
+  EXPECT_EQ(config::ReadProfileString(config::GatewayIniPath(), "Inbound SMS Routing", "dave"),
+            "+15550004");
 
   // An empty address text with the route box checked removes the key as well.
   page.List()->selectRow(1);
@@ -382,8 +387,9 @@ TEST_F(UsersPageTest, DeletingThreeUsersAsksOnceAndRemovesEachWithItsDirectoryAn
   UsersPage page;
   page.Initialise();
   QTableView* list = page.List();
-  list->selectionModel()->select(QItemSelection(list->model()->index(1, 0), list->model()->index(3, 1)),
-                                 QItemSelectionModel::ClearAndSelect);
+  list->selectionModel()->select(
+      QItemSelection(list->model()->index(1, 0), list->model()->index(3, 1)),
+      QItemSelectionModel::ClearAndSelect);
   port.Script({Answer::No});
   Key(list, Qt::Key_Delete);
   EXPECT_EQ(Count(), 4);
@@ -395,7 +401,8 @@ TEST_F(UsersPageTest, DeletingThreeUsersAsksOnceAndRemovesEachWithItsDirectoryAn
   EXPECT_EQ(Count(), 1);
   EXPECT_EQ(list->model()->rowCount(), 1);
   EXPECT_EQ(list->model()->index(0, 0).data().toString(), "alice");
-  for (const char* n : {"bob", "carol", "dave"}) EXPECT_FALSE(config::FileExists(dir_ + "USERS/" + n)) << n;
+  for (const char* n : {"bob", "carol", "dave"})
+    EXPECT_FALSE(config::FileExists(dir_ + "USERS/" + n)) << n;
   EXPECT_TRUE(config::FileExists(dir_ + "USERS/alice/inbox.txt"));
   EXPECT_TRUE(VASPFindUserRecord("bob", &a));  // only the editor removes an MMSC account
 

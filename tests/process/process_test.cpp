@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -171,9 +172,10 @@ TEST(Process, ProgramsLeftToFinishAreReapedInTheBackground) {
   // Waited for a while, then left: it goes on writing to its pipe, which is kept drained,
   // and is collected when it ends.
   Options o = Captured();
-  Child c = Child::Start({"sh", "-c", "echo early; sleep 0.5; head -c 1048576 /dev/zero; echo x > '" +
-                                          dir / "finished" + "'"},
-                         o);
+  Child c = Child::Start(
+      {"sh", "-c",
+       "echo early; sleep 0.5; head -c 1048576 /dev/zero; echo x > '" + dir / "finished" + "'"},
+      o);
   ASSERT_TRUE(c.Started());
   const pid_t pid = c.Pid();
   EXPECT_FALSE(c.WaitFor(100ms));
@@ -193,9 +195,11 @@ TEST(Process, ProgramsLeftToFinishAreReapedInTheBackground) {
 
   // A detached program runs in the directory given, as the leader of a session of its
   // own (its session id is its process id, field 6 of its stat line), and is reaped.
-  ASSERT_TRUE(StartDetached({"sh", "-c", "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > session.tmp; mv session.tmp session"},
-                            dir.path()));
-  for (int i = 0; i < 200 && !std::filesystem::exists(dir / "session"); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(StartDetached(
+      {"sh", "-c", "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > session.tmp; mv session.tmp session"},
+      dir.path()));
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir / "session"); ++i)
+    std::this_thread::sleep_for(50ms);
   const std::string session = test::ReadFile(dir / "session");
   ASSERT_FALSE(session.empty());
   const pid_t detached = std::stoi(session.substr(0, session.find(' ')));

@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "config/fileops.h"
@@ -25,7 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kInstallRights = "Administrator rights are required for service installation.";
+constexpr const char* kInstallRights =
+    "Administrator rights are required for service installation.";
 
 TEST(Relay, LinesCarryEveryBoxWhole) {
   Message a;
@@ -57,13 +59,13 @@ TEST(Relay, LinesCarryEveryBoxWhole) {
 TEST(Relay, DamagedLinesAreSkippedAndAnyBytesAreSafe) {
   const std::string good = "vyksms-box\t1\t10\tT\tok\n";
   const char* bad[] = {
-      "vyksms-box\t9\t10\tT\tx\n",      // no such icon
-      "vyksms-box\t1\t12\tT\tx\n",      // flags are 0 or 1
-      "vyksms-box\t1\t10\tT\n",         // a field missing
-      "vyksms-box\t1\t10\tT\tx\ty\n",   // one too many
-      "vyksms-box\t1\t10\tT\tbad\\q\n", // unknown escape
-      "vyksms-box\t1\t10\tT\tcut\\\n",  // escape at the end
-      "VYKSMS-BOX\t1\t10\tT\tx\n",      // not the tag
+      "vyksms-box\t9\t10\tT\tx\n",       // no such icon
+      "vyksms-box\t1\t12\tT\tx\n",       // flags are 0 or 1
+      "vyksms-box\t1\t10\tT\n",          // a field missing
+      "vyksms-box\t1\t10\tT\tx\ty\n",    // one too many
+      "vyksms-box\t1\t10\tT\tbad\\q\n",  // unknown escape
+      "vyksms-box\t1\t10\tT\tcut\\\n",   // escape at the end
+      "VYKSMS-BOX\t1\t10\tT\tx\n",       // not the tag
   };
   for (const char* b : bad) EXPECT_TRUE(ParseRelayed(b).empty()) << b;
   EXPECT_EQ(ParseRelayed(std::string(bad[0]) + good).size(), 1u);
@@ -196,7 +198,8 @@ TEST_F(Elevation, CopyThatPkexecCouldNotRunOrThatWasDismissed) {
 
 TEST_F(Elevation, CopyThatOutlivesTheWaitIsReapedNotLeftAZombie) {
   // The copy says its process id, relays one box at once and one after the wait.
-  StandIn("echo $$ > '" + dir.path() + "pid'\n"
+  StandIn("echo $$ > '" + dir.path() +
+          "pid'\n"
           "printf 'vyksms-box\\t1\\t00\\tT\\tearly\\n'\n"
           "sleep 1\n"
           "printf 'vyksms-box\\t1\\t00\\tT\\tlate\\n'\n"
@@ -224,31 +227,37 @@ TEST_F(Elevation, CopyThatOutlivesTheWaitIsReapedNotLeftAZombie) {
 TEST_F(Elevation, CommandWithArgumentsTellsHowTheCopyEnded) {
   // The stand-in writes the arguments it got, one a line, relays a box and ends with the
   // code in the file "code".
-  StandIn("printf '%s\\n' \"$@\" > '" + dir.path() + "args'\n"
+  StandIn("printf '%s\\n' \"$@\" > '" + dir.path() +
+          "args'\n"
           "printf 'vyksms-box\\t1\\t00\\tT\\tfrom the copy\\n'\n"
-          "exit \"$(cat '" + dir.path() + "code')\"\n");
-  EXPECT_EQ(ElevatedCommand("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0", "--rules-dir", "/x y"}),
-            (std::vector<std::string>{OwnExecutable(), "--data-dir", dir / "data/", "--relay-messages",
-                                      "--ignore-modem-for-modemmanager", "/dev/ttyUSB0", "--rules-dir",
-                                      "/x y"}));
+          "exit \"$(cat '" +
+          dir.path() + "code')\"\n");
+  EXPECT_EQ(
+      ElevatedCommand("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0", "--rules-dir", "/x y"}),
+      (std::vector<std::string>{OwnExecutable(), "--data-dir", dir / "data/", "--relay-messages",
+                                "--ignore-modem-for-modemmanager", "/dev/ttyUSB0", "--rules-dir",
+                                "/x y"}));
   EXPECT_EQ(ElevatedCommand("/STOPSERVICE", {}), ElevatedCommand("/STOPSERVICE"));
   for (int code : {0, 1, 4}) {
     test::WriteFile(dir / "code", std::to_string(code) + "\n");
     ui.messages.clear();
-    ElevatedRun run = RunElevatedCopy("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0", "--rules-dir", "/x y"}, 5000ms);
+    ElevatedRun run = RunElevatedCopy("--ignore-modem-for-modemmanager",
+                                      {"/dev/ttyUSB0", "--rules-dir", "/x y"}, 5000ms);
     EXPECT_TRUE(run.ran) << code;
     EXPECT_TRUE(run.ended) << code;
     EXPECT_EQ(run.exitCode, code);
     EXPECT_EQ(run.boxes, 1u) << code;
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"from the copy"}) << code;
   }
-  EXPECT_EQ(test::ReadFile(dir / "args"),
-            OwnExecutable() + "\n--data-dir\n" + dir / "data/" +
-                "\n--relay-messages\n--ignore-modem-for-modemmanager\n/dev/ttyUSB0\n--rules-dir\n/x y\n");
+  EXPECT_EQ(
+      test::ReadFile(dir / "args"),
+      OwnExecutable() + "\n--data-dir\n" + dir / "data/" +
+          "\n--relay-messages\n--ignore-modem-for-modemmanager\n/dev/ttyUSB0\n--rules-dir\n/x y\n");
   // Dismissed in the system's dialog: not run, and nothing to say.
   test::WriteFile(dir / "code", "126\n");
   ui.messages.clear();
-  ElevatedRun dismissed = RunElevatedCopy("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0"}, 5000ms);
+  ElevatedRun dismissed =
+      RunElevatedCopy("--ignore-modem-for-modemmanager", {"/dev/ttyUSB0"}, 5000ms);
   EXPECT_FALSE(dismissed.ran);
   EXPECT_EQ(dismissed.exitCode, 126);
 }

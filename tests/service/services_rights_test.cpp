@@ -3,8 +3,9 @@
 // a recording stand-in for pkexec.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "config/fileops.h"
 #include "service/services.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr const char* kQuestion =
     "Administrator rights are required for service installation or modification.\r\n\r\n"
-    "If you continue, the system will ask you to confirm that you will allow this application "
-    "to assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
+    "If you continue, the system will ask you to confirm that you will allow this application to "
+    "assume administrator rights to perform this task.\r\n\r\nDo you wish to continue?";
 constexpr const char* kModify =
     "Administrator rights are required for service installation or modification.";
 
@@ -29,10 +30,10 @@ class NoManager : public ::testing::Test {
       GTEST_SKIP() << "a service manager answers here; the container tests cover this";
     // A stand-in for pkexec that records its arguments, one a line, and then sleeps for
     // as many seconds as the file "sleep" says.
-    fakePkexec_ = test::WriteFile(dir / "fake-pkexec",
-                                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.path() +
-                                      "args'\nexec sleep \"$(cat '" + dir.path() +
-                                      "sleep' 2>/dev/null || echo 0)\" </dev/null >/dev/null 2>&1\n");
+    fakePkexec_ = test::WriteFile(
+        dir / "fake-pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.path() +
+                                 "args'\nexec sleep \"$(cat '" + dir.path() +
+                                 "sleep' 2>/dev/null || echo 0)\" </dev/null >/dev/null 2>&1\n");
     ::chmod(fakePkexec_.c_str(), 0755);
     ServiceSetup s;
     s.unitDirectory = dir.path();
@@ -98,8 +99,8 @@ TEST_F(NoManager, MissingServiceProgramsAreSaidInOneBoxBeforeAnythingElse) {
   const std::string programs = dir / "programs/";
   ASSERT_TRUE(config::CreateSharedDirectory(programs));
   const struct {
-    const char* present;     // made executable
-    const char* notRunnable; // made without the execute right
+    const char* present;      // made executable
+    const char* notRunnable;  // made without the execute right
     const char* missing;
   } cases[] = {
       {nullptr, nullptr, "gatesvc and mediasvc are"},
@@ -110,7 +111,8 @@ TEST_F(NoManager, MissingServiceProgramsAreSaidInOneBoxBeforeAnythingElse) {
   for (const auto& c : cases) {
     for (const char* p : {"gatesvc", "mediasvc"}) ::unlink((programs + p).c_str());
     if (c.present) ::chmod(test::WriteFile(programs + c.present, "#!/bin/sh\n").c_str(), 0755);
-    if (c.notRunnable) ::chmod(test::WriteFile(programs + c.notRunnable, "#!/bin/sh\n").c_str(), 0644);
+    if (c.notRunnable)
+      ::chmod(test::WriteFile(programs + c.notRunnable, "#!/bin/sh\n").c_str(), 0644);
     ServiceSetup s = CurrentServiceSetup();
     s.programDirectory = programs;
     SetServiceSetup(s);
@@ -118,10 +120,11 @@ TEST_F(NoManager, MissingServiceProgramsAreSaidInOneBoxBeforeAnythingElse) {
       ui.messages.clear();
       EXPECT_FALSE(InstallServices(elevated));
       ASSERT_EQ(ui.messages.size(), 1u) << c.missing;
-      EXPECT_EQ(ui.messages[0].text,
-                "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
-                    programs + " and " + c.missing +
-                    " not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
+      EXPECT_EQ(
+          ui.messages[0].text,
+          "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
+              programs + " and " + c.missing +
+              " not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
       EXPECT_EQ(ui.messages[0].icon, Icon::Error);
       EXPECT_FALSE(ui.messages[0].owned);
     }

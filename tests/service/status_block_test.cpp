@@ -148,7 +148,8 @@ TEST_F(StatusBlockTest, ReaderWhoMayNotWriteStillSeesPortProblems) {
     EXPECT_EQ(RunAsReader([] {
                 StatusBlock b;
                 int fd = ::shm_open(StatusBlockName(Block::Gateway, false).c_str(), O_RDWR, 0);
-                if (fd < 0) fd = ::shm_open(StatusBlockName(Block::Gateway, true).c_str(), O_RDWR, 0);
+                if (fd < 0)
+                  fd = ::shm_open(StatusBlockName(Block::Gateway, true).c_str(), O_RDWR, 0);
                 if (fd >= 0) return 1;
                 if (!OpenStatusBlock(Block::Gateway, b, true)) return 2;
                 int r = b.writable ? 3 : 0;
@@ -230,9 +231,9 @@ TEST_P(SimulatorPorts, TakenPortsAreFlaggedAndStopByteEndsTheService) {
   ASSERT_GE(holder, 0);
   unsigned main = c.takeMain ? takenPort : FreePort();
   unsigned smpp = c.takeSmpp ? takenPort : FreePort();
-  test::WriteFile(data / c.ini, std::string("[") + c.section + "]\nWebPort=" +
-                                    std::to_string(main) + "\nSMPPPort=" + std::to_string(smpp) +
-                                    "\n");
+  test::WriteFile(data / c.ini, std::string("[") + c.section +
+                                    "]\nWebPort=" + std::to_string(main) +
+                                    "\nSMPPPort=" + std::to_string(smpp) + "\n");
   test::SimulatorProcess sim(c.program, {"--shm-prefix", prefix_, "--ready-file", data / "ready"},
                              data.path());
   ASSERT_TRUE(test::WaitForFile(data / "ready", 10s));
@@ -246,22 +247,21 @@ TEST_P(SimulatorPorts, TakenPortsAreFlaggedAndStopByteEndsTheService) {
   ::close(holder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ports, SimulatorPorts,
-    ::testing::Values(
-        PortCase{"gatesvc", "SMSGW.INI", "SMSGW", true, false, Block::Gateway,
-                 PortProblemKind::MainPort},
-        PortCase{"gatesvc", "SMSGW.INI", "SMSGW", false, true, Block::Gateway,
-                 PortProblemKind::SmppPort},
-        PortCase{"gatesvc", "SMSGW.INI", "SMSGW", false, false, Block::Gateway,
-                 PortProblemKind::None},
-        PortCase{"mediasvc", "MMSC.INI", "MMSC", true, false, Block::Mmsc,
-                 PortProblemKind::MainPort}),
-    [](const ::testing::TestParamInfo<PortCase>& p) {
-      return std::string(p.param.program) + (p.param.takeMain ? "_MainTaken" : "") +
-             (p.param.takeSmpp ? "_SmppTaken" : "") +
-             (!p.param.takeMain && !p.param.takeSmpp ? "_AllFree" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Ports, SimulatorPorts,
+                         ::testing::Values(PortCase{"gatesvc", "SMSGW.INI", "SMSGW", true, false,
+                                                    Block::Gateway, PortProblemKind::MainPort},
+                                           PortCase{"gatesvc", "SMSGW.INI", "SMSGW", false, true,
+                                                    Block::Gateway, PortProblemKind::SmppPort},
+                                           PortCase{"gatesvc", "SMSGW.INI", "SMSGW", false, false,
+                                                    Block::Gateway, PortProblemKind::None},
+                                           PortCase{"mediasvc", "MMSC.INI", "MMSC", true, false,
+                                                    Block::Mmsc, PortProblemKind::MainPort}),
+                         [](const ::testing::TestParamInfo<PortCase>& p) {
+                           return std::string(p.param.program) +
+                                  (p.param.takeMain ? "_MainTaken" : "") +
+                                  (p.param.takeSmpp ? "_SmppTaken" : "") +
+                                  (!p.param.takeMain && !p.param.takeSmpp ? "_AllFree" : "");
+                         });
 
 TEST_F(StatusBlockTest, SimulatorEndsOnSigterm) {
   test::TempDir data;

@@ -4,16 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "config/fileops.h"
-#include "service/status_block.h"
 #include "service/services.h"
+#include "service/status_block.h"
 #include "service/systemd_manager.h"
 #include "service/unit_file.h"
 #include "support/scripted_interaction.h"
@@ -63,9 +64,7 @@ bool ProcessRuns(const std::string& name) {
   return false;
 }
 
-std::string ProgramDir() {
-  return fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
-}
+std::string ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
 
 // Removes whatever an earlier test left: units, drop-ins, links; runs before each test.
 void Clean() {
@@ -198,7 +197,8 @@ TEST_F(Systemd, StartOfRunningServicesIsQuietAFailingStartShowsItsCode) {
   // A start the manager refuses before anything runs: its error number (ENOENT, the
   // required unit does not exist).
   StopServices(true);
-  DropIn(kMmscUnit, "[Unit]\nRequires=no-such-unit-here.service\nAfter=no-such-unit-here.service\n");
+  DropIn(kMmscUnit,
+         "[Unit]\nRequires=no-such-unit-here.service\nAfter=no-such-unit-here.service\n");
   ui.messages.clear();
   StartServices(true);
   ASSERT_EQ(ui.messages.size(), 1u);
@@ -279,9 +279,9 @@ TEST_F(Systemd, UnitThatCannotBeWrittenEndsTheInstall) {
   SetServiceSetup(s);
   EXPECT_FALSE(InstallServices(true));
   ASSERT_EQ(ui.messages.size(), 1u) << "the MMSC is not tried after the gateway failed";
-  EXPECT_EQ(ui.messages[0].text,
-            "CreateService Failed, 2\r\nAdministrator rights are required for service "
-            "installation.");
+  EXPECT_EQ(
+      ui.messages[0].text,
+      "CreateService Failed, 2\r\nAdministrator rights are required for service installation.");
   EXPECT_EQ(ui.messages[0].icon, Icon::None);
   EXPECT_TRUE(ui.messages[0].foreground);
   EXPECT_FALSE(IsGatewayInstalled() || IsMmscInstalled());
@@ -331,15 +331,19 @@ TEST_F(Systemd, ProgramDirectoryWithBlanksAndThePortProgram) {
   EXPECT_NE(Show(kGatewayUnit, "ExecStart").find("path=/opt/vyk test dir/gatesvc"),
             std::string::npos);
   // The port program is not waited for: its lines come when they come.
-  ASSERT_TRUE(WaitUntil([&] {
-    std::string log = test::ReadFile(dir + "portopen.log");
-    return std::count(log.begin(), log.end(), '\n') >= 6;
-  }, 5s));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::string log = test::ReadFile(dir + "portopen.log");
+        return std::count(log.begin(), log.end(), '\n') >= 6;
+      },
+      5s));
   std::string log = test::ReadFile(dir + "portopen.log");
   EXPECT_NE(log.find(dir + "portopen\n" + dir + "gateapp\nVyk SMS Gateway Lite Edition\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find(dir + "portopen\n" + dir + "mediaapp\nVyk MMS Gateway Lite Edition\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   Clean();
   fs::remove_all(dir);
 }
@@ -358,9 +362,12 @@ TEST_F(Systemd, MissingServiceProgramsWriteNoUnit) {
     ui.messages.clear();
     EXPECT_FALSE(InstallServices(elevated));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text,
-              "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " + dir +
-                  " and mediasvc is not there.\r\n\r\nInstall the gateway services in that directory, then try again.");
+    EXPECT_EQ(
+        ui.messages[0].text,
+        "The gateway services are not installed: the Console looks for gatesvc and mediasvc in " +
+            dir +
+            " and mediasvc is not there.\r\n\r\nInstall the gateway services in that directory, "
+            "then try again.");
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
   }
   for (const char* unit : {kGatewayUnit, kMmscUnit}) {
@@ -454,9 +461,9 @@ TEST_F(Systemd, ElevatedCopyWorksOnTheGivenDataDirectoryAndRelaysItsBoxes) {
   // A pkexec stand-in (test double) that clears the environment as pkexec does and runs
   // the built Console in place of this test program.
   test::TempDir dir;
-  const std::string standIn = test::WriteFile(
-      dir / "pkexec-stand-in",
-      "#!/bin/sh\nshift\nexec env -i '" + ProgramDir() + "vyksms-console' \"$@\"\n");
+  const std::string standIn =
+      test::WriteFile(dir / "pkexec-stand-in", "#!/bin/sh\nshift\nexec env -i '" + ProgramDir() +
+                                                   "vyksms-console' \"$@\"\n");
   ::chmod(standIn.c_str(), 0755);
   test::WriteFile(dir / "SMSGW.INI", "[SMSGW]\nWebPort=0\nSMPPPort=0\n");
   ServiceSetup s = CurrentServiceSetup();
@@ -478,16 +485,19 @@ TEST_F(Systemd, UserManagerInstallsStartsAndRemovesWithoutTheSystemUnits) {
   // the Console agree on the configuration directory, as they do in a user's session.
   test::TempDir dir;
   int status = -1;
-  Shell("rm -rf /run/user/0/systemd; mkdir -p -m 0700 /run/user/0 && systemd-run --quiet --unit vyk-user-manager "
-        "-p Delegate=yes --setenv=XDG_RUNTIME_DIR=/run/user/0 --setenv=XDG_CONFIG_HOME=" +
-            dir / "config" + " /lib/systemd/systemd --user 2>&1",
-        &status);
+  Shell(
+      "rm -rf /run/user/0/systemd; mkdir -p -m 0700 /run/user/0 && systemd-run --quiet --unit "
+      "vyk-user-manager -p Delegate=yes --setenv=XDG_RUNTIME_DIR=/run/user/0 "
+      "--setenv=XDG_CONFIG_HOME=" +
+          dir / "config" + " /lib/systemd/systemd --user 2>&1",
+      &status);
   struct StopManager {
     ~StopManager() { Shell("systemctl stop vyk-user-manager.service 2>/dev/null"); }
   } stopManager;
   if (status != 0 || !WaitUntil([] {
         int answered = -1;
-        Shell("XDG_RUNTIME_DIR=/run/user/0 systemctl --user show -P Version 2>/dev/null", &answered);
+        Shell("XDG_RUNTIME_DIR=/run/user/0 systemctl --user show -P Version 2>/dev/null",
+              &answered);
         return answered == 0;
       }))
     GTEST_SKIP() << "no user manager for root in this container";

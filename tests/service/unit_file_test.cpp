@@ -3,9 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "support/temp_dir.h"
 
@@ -30,10 +30,8 @@ TEST(UnitFile, ExecutablePathIsQuotedAndEscaped) {
     const char* path;
     const char* quoted;
   } cases[] = {
-      {"/a b/gatesvc", "\"/a b/gatesvc\""},
-      {"/a\"b/x", "\"/a\\\"b/x\""},
-      {"/a\\b/x", "\"/a\\\\b/x\""},
-      {"/100%/x", "\"/100%%/x\""},
+      {"/a b/gatesvc", "\"/a b/gatesvc\""}, {"/a\"b/x", "\"/a\\\"b/x\""},
+      {"/a\\b/x", "\"/a\\\\b/x\""},         {"/100%/x", "\"/100%%/x\""},
       {"/$HOME/x", "\"/$$HOME/x\""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteExecArgument(c.path), c.quoted) << c.path;

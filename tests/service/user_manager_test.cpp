@@ -21,16 +21,12 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = ::getenv(name)) old_ = old, had_ = true;
-    if (value.empty())
-      ::unsetenv(name);
-    else
-      ::setenv(name, value.c_str(), 1);
+    if (value.empty()) ::unsetenv(name);
+    else ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (had_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
   }
 
  private:
@@ -56,8 +52,9 @@ TEST(UserUnits, TextIsWantedByDefaultTargetAndCarriesTheDataDirectory) {
             "WantedBy=default.target\n");
   // '%' is a specifier, '"' and '\' are escaped, '$' is not expanded in Environment=.
   user.dataDirectory = "/d/50%\"$x\\/";
-  EXPECT_NE(ServiceUnitText("n", "/a", user).find("Environment=\"VYKSMS_DATA_DIR=/d/50%%\\\"$x\\\\/\"\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ServiceUnitText("n", "/a", user).find("Environment=\"VYKSMS_DATA_DIR=/d/50%%\\\"$x\\\\/\"\n"),
+      std::string::npos);
   user.dataDirectory = "/d\n[Service]\nUser=root/";
   EXPECT_EQ(ServiceUnitText("n", "/a", user), "") << "a line break cannot be written";
 }

@@ -112,7 +112,8 @@ TEST_F(ChangeProtocol, ServerTickWaitsForUnsavedChangesAndAsksForEitherService) 
 TEST_F(ChangeProtocol, CancelAsksOnlyWithUnsavedChangesAndOnlyYesCloses) {
   EXPECT_TRUE(ConfirmCancel(false));
   EXPECT_TRUE(port.messages.empty());
-  for (auto [answer, closes] : {std::pair{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}}) {
+  for (auto [answer, closes] :
+       {std::pair{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}}) {
     port.Script({answer});
     EXPECT_EQ(ConfirmCancel(true), closes);
   }

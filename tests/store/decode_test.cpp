@@ -57,8 +57,8 @@ TEST(Gsm7, CharacterTableChoices) {
   EXPECT_EQ(Septets({0x09}), "\xC3\x87");
   EXPECT_EQ(Septets({0x5F}), "\xC2\xA7");
   EXPECT_EQ(Septets({0x00, 0x0A, 0x0D, 0x24, 0x7F}), "@\n\r\xC2\xA4\xC3\xA0");
-  EXPECT_EQ(Septets({0x1B, 0x14, 0x1B, 0x28, 0x1B, 0x29, 0x1B, 0x2F, 0x1B, 0x3C, 0x1B, 0x3D,
-                     0x1B, 0x3E, 0x1B, 0x40}),
+  EXPECT_EQ(Septets({0x1B, 0x14, 0x1B, 0x28, 0x1B, 0x29, 0x1B, 0x2F, 0x1B, 0x3C, 0x1B, 0x3D, 0x1B,
+                     0x3E, 0x1B, 0x40}),
             "^{}\\[~]|");
   EXPECT_EQ(Septets({0x80, 0x41, 0xFF}), "A");  // top bit set: skipped
   // Every Greek capital is two bytes.
@@ -70,7 +70,10 @@ TEST(Gsm7, OddAndBadHexDigits) {
   // A lone last digit d reads as d * 16; a non-hex character reads as 0.
   EXPECT_EQ(Unpack("4"), Septets({0x40}));
   EXPECT_EQ(Unpack("4g"), Septets({0x40}));
-  EXPECT_EQ(Unpack(std::string("4\0" "41", 4)), Septets({0x40}));  // the text ends at NUL
+  EXPECT_EQ(Unpack(std::string("4\0"
+                               "41",
+                               4)),
+            Septets({0x40}));  // the text ends at NUL
 }
 
 TEST(Gsm7, LongInputStopsAt8192Septets) {
@@ -91,12 +94,16 @@ TEST(Ucs2, DecodesUnitsUntilZeroOrNonHex) {
 }
 
 TEST(Ucs2, SurrogatePairsBecomeOneCharacterAndLoneHalvesReplacement) {
-  EXPECT_EQ(Ucs2("D83DDE00"), "\xF0\x9F\x98\x80");      // U+1F600
-  EXPECT_EQ(Ucs2("0041D83DDE000042"), "A\xF0\x9F\x98\x80" "B");
-  EXPECT_EQ(Ucs2("DBFFDFFF"), "\xF4\x8F\xBF\xBF");      // U+10FFFF
-  EXPECT_EQ(Ucs2("D83D0041"), "\xEF\xBF\xBD" "A");      // high without low
+  EXPECT_EQ(Ucs2("D83DDE00"), "\xF0\x9F\x98\x80");  // U+1F600
+  EXPECT_EQ(Ucs2("0041D83DDE000042"),
+            "A\xF0\x9F\x98\x80"
+            "B");
+  EXPECT_EQ(Ucs2("DBFFDFFF"), "\xF4\x8F\xBF\xBF");  // U+10FFFF
+  EXPECT_EQ(Ucs2("D83D0041"),
+            "\xEF\xBF\xBD"
+            "A");                                           // high without low
   EXPECT_EQ(Ucs2("DE00D83D"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // low first, high at the end
-  EXPECT_EQ(Ucs2("D83D0000DE00"), "\xEF\xBF\xBD");      // the zero unit ends the text
+  EXPECT_EQ(Ucs2("D83D0000DE00"), "\xEF\xBF\xBD");          // the zero unit ends the text
 }
 
 TEST(Hex, DigitsAndNumbers) {
@@ -118,11 +125,12 @@ TEST(DataCodingScheme, Classification) {
     std::uint8_t dcs;
     bool gsm7, ucs2;
   };
-  for (const Case& c : {Case{0x00, true, false}, Case{0x03, true, false}, Case{0x33, true, false},
-                        Case{0x08, false, true}, Case{0x3F, false, true}, Case{0x04, false, false},
-                        Case{0x37, false, false}, Case{0x40, false, false}, Case{0xBF, false, false},
-                        Case{0xC1, true, false}, Case{0xDF, true, false}, Case{0xE5, false, true},
-                        Case{0xF0, true, false}, Case{0xF4, false, false}, Case{0xFB, true, false}}) {
+  for (const Case& c :
+       {Case{0x00, true, false}, Case{0x03, true, false}, Case{0x33, true, false},
+        Case{0x08, false, true}, Case{0x3F, false, true}, Case{0x04, false, false},
+        Case{0x37, false, false}, Case{0x40, false, false}, Case{0xBF, false, false},
+        Case{0xC1, true, false}, Case{0xDF, true, false}, Case{0xE5, false, true},
+        Case{0xF0, true, false}, Case{0xF4, false, false}, Case{0xFB, true, false}}) {
     EXPECT_EQ(IsGsm7Coding(c.dcs), c.gsm7) << std::hex << int(c.dcs);
     EXPECT_EQ(IsUcs2Coding(c.dcs), c.ucs2) << std::hex << int(c.dcs);
   }

@@ -1,8 +1,8 @@
 #include "store/entry.h"
 
-#include <clocale>
-
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 namespace vyk::store {
 namespace {
@@ -16,7 +16,7 @@ TEST(StoreEntry, StringsByPositionEvenWhenEmpty) {
   EXPECT_EQ(e.Field(3), "+44");
   EXPECT_EQ(e.Field(4), "");
   EXPECT_EQ(e.Field(5), "Queued");
-  EXPECT_EQ(e.Field(6), "");    // past the last string
+  EXPECT_EQ(e.Field(6), "");  // past the last string
   EXPECT_EQ(e.Field(200), "");
   // count byte + strings with their NULs + closing NUL
   EXPECT_EQ(e.BlockSize(), 1u + 10 + 6 + 1 + 4 + 1 + 7 + 1);
@@ -47,8 +47,8 @@ TEST(StoreEntry, CompareIgnoresCaseAndDescendingNegates) {
 }
 
 TEST(StoreEntry, SortAgreesWithCompareInBothDirections) {
-  std::vector<std::string> names = {"b", "A", "c", "a", "B", "\xC3\xA9t\xC3\xA9", "", "Zed",
-                                    "z", "10", "9", "\xFF\xFE", "m\xC3\xBC"};
+  std::vector<std::string> names = {"b",   "A", "c",  "a", "B",        "\xC3\xA9t\xC3\xA9", "",
+                                    "Zed", "z", "10", "9", "\xFF\xFE", "m\xC3\xBC"};
   for (bool ascending : {true, false}) {
     std::vector<StoreEntry> entries;
     for (std::size_t i = 0; i < names.size(); ++i)

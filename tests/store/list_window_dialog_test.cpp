@@ -2,30 +2,30 @@
 // run of every case per window kind.
 #include "store/list_window_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QToolTip>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
+#include <QToolTip>
 
 #include <algorithm>
-#include <map>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -40,8 +40,8 @@
 #include "support/process_data_dir.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
-#include "support/undeletable.h"
 #include "support/ui_support.h"
+#include "support/undeletable.h"
 
 namespace vyk::ui {
 namespace {
@@ -92,14 +92,16 @@ class StoreFixture {
         std::string mms = test::WriteFile(dir + "VASPQ/" + m.id, "MMS body");
         m.listed = test::WriteFile(dir + "VASPQ/" + name + ".INI",
                                    "[Routing]\r\nSenderAddress=+15550001\r\nRetryCount=0\r\n"
-                                   "[Recipients]\r\nR1=" + recipient + "/TYPE=PLMN\r\n");
+                                   "[Recipients]\r\nR1=" +
+                                       recipient + "/TYPE=PLMN\r\n");
         m.files = {mms, m.listed};
         break;
       }
       case ListKind::ReceivedSms:
         m.id = name + ".SMS";
-        m.listed = test::WriteFile(dir + "SMS-IN/" + m.id, "[SMS-IN]\r\nSender=+15550001\r\nPhoneNumber=" +
-                                                               recipient + "\r\nData=Hello\r\n");
+        m.listed = test::WriteFile(
+            dir + "SMS-IN/" + m.id,
+            "[SMS-IN]\r\nSender=+15550001\r\nPhoneNumber=" + recipient + "\r\nData=Hello\r\n");
         m.files = {m.listed};
         break;
       case ListKind::ReceivedMms:
@@ -154,7 +156,8 @@ void ClickHeader(ListWindowDialog& w, int section) {
 std::vector<std::string> ShownIds(ListWindowDialog& w) {
   std::vector<std::string> ids;
   QAbstractItemModel* shown = w.View()->model();
-  for (int r = 0; r < shown->rowCount(); ++r) ids.push_back(shown->index(r, 0).data().toString().toStdString());
+  for (int r = 0; r < shown->rowCount(); ++r)
+    ids.push_back(shown->index(r, 0).data().toString().toStdString());
   return ids;
 }
 
@@ -172,7 +175,9 @@ void ClickRow(ListWindowDialog& w, int row, Qt::KeyboardModifiers modifiers = {}
   QTest::mouseClick(v->viewport(), Qt::LeftButton, modifiers, v->visualRect(index).center());
 }
 
-std::string Label(ListWindowDialog& w) { return Find<QLabel>(&w, "countLabel")->text().toStdString(); }
+std::string Label(ListWindowDialog& w) {
+  return Find<QLabel>(&w, "countLabel")->text().toStdString();
+}
 
 // The list's size in the dialog template, in the window's font.
 QSize ListSize(ListWindowDialog& w) {
@@ -185,7 +190,8 @@ class ListWindowDialogTest : public ::testing::TestWithParam<ListKind> {
   void SetUp() override {
     StoreFixture::ResetStores();
     for (int k = 0; k < 4; ++k)
-      store::SetSortState(static_cast<ListKind>(k), store::Parameters(static_cast<ListKind>(k)).initialSortState);
+      store::SetSortState(static_cast<ListKind>(k),
+                          store::Parameters(static_cast<ListKind>(k)).initialSortState);
     store::SetDeleteRetryTiming({3000ms, 10ms});
     QFile::remove(WindowSettingsPath());  // every test opens the windows as a first time
   }
@@ -224,8 +230,10 @@ TEST_P(ListWindowDialogTest, OpensSortsRefreshesByPathOpensAndDeletes) {
   ASSERT_EQ(view, w.View());
   int client = view->viewport()->width();
   for (int col = 0; col < w.Model()->columnCount(); ++col) {
-    EXPECT_EQ(w.Model()->headerData(col, Qt::Horizontal).toString().toStdString(), p.columns[static_cast<std::size_t>(col)]);
-    EXPECT_EQ(view->horizontalHeader()->sectionSize(col), store::ColumnWidth(kind(), col, client)) << col;
+    EXPECT_EQ(w.Model()->headerData(col, Qt::Horizontal).toString().toStdString(),
+              p.columns[static_cast<std::size_t>(col)]);
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(col), store::ColumnWidth(kind(), col, client))
+        << col;
   }
   auto* timer = w.findChild<QTimer*>("refreshTimer");
   ASSERT_NE(timer, nullptr);
@@ -270,7 +278,8 @@ TEST_P(ListWindowDialogTest, OpensSortsRefreshesByPathOpensAndDeletes) {
   // Enter opens the first selected message; the window stays open.
   QTest::keyClick(view, Qt::Key_Return);
   EXPECT_TRUE(w.isVisible());
-  std::vector<std::string> opened = kind() == ListKind::ReceivedMms ? port.detailsPaths : port.viewerPaths;
+  std::vector<std::string> opened =
+      kind() == ListKind::ReceivedMms ? port.detailsPaths : port.viewerPaths;
   EXPECT_EQ(opened, std::vector<std::string>{d.listed});
 
   // Three selected and Delete: the question, No keeps them, Yes deletes them at once.
@@ -358,14 +367,15 @@ TEST_P(ListWindowDialogTest, FileThatResistsDeletionIsRetried) {
     EXPECT_EQ(store::RunningRetryThreads(), 0);
     EXPECT_EQ(Ids(w), std::vector<std::string>{held.id});
     ASSERT_EQ(port.messages.size(), 2u);
-    EXPECT_EQ(port.messages[1].text, store::DeleteFailuresText({{path, "Operation not permitted"}}));
+    EXPECT_EQ(port.messages[1].text,
+              store::DeleteFailuresText({{path, "Operation not permitted"}}));
     EXPECT_TRUE(fs::exists(held.files[1]));
     return;
   }
   EXPECT_EQ(w.Model()->rowCount(), 0);  // the row goes at once
   EXPECT_EQ(store::RunningRetryThreads(), 1);
   EXPECT_TRUE(port.messages.size() == 1u);  // retried, not reported
-  lock.Release();  // the service lets go of it
+  lock.Release();                           // the service lets go of it
   EXPECT_TRUE(test::WaitUntil([] { return store::RunningRetryThreads() == 0; }, 5s));
   for (const std::string& file : held.files) EXPECT_FALSE(fs::exists(file)) << file;
   w.Refresh();
@@ -410,7 +420,8 @@ TEST_P(ListWindowDialogTest, FilterNarrowsAsOneTypesAndTheRowsShownAreTheOnesAct
   // The row clicked is the message opened and the message deleted.
   ClickRow(w, ShownRowOf(w, d.id));
   QTest::keyClick(w.View(), Qt::Key_Return);
-  std::vector<std::string> opened = kind() == ListKind::ReceivedMms ? port.detailsPaths : port.viewerPaths;
+  std::vector<std::string> opened =
+      kind() == ListKind::ReceivedMms ? port.detailsPaths : port.viewerPaths;
   EXPECT_EQ(opened, std::vector<std::string>{d.listed});
   port.Script({Answer::Yes});
   QTest::keyClick(w.View(), Qt::Key_Delete);
@@ -437,10 +448,12 @@ TEST(ListWindowDialog, CopiesTheSelectedRowsAndOffersOpenCopyAndDeleteInItsMenu)
   test::ScriptedInteraction port;
   ScopedUi scoped{port};
   const std::string& dir = test::ProcessDataDir();
-  test::WriteFile(dir + "SMS-IN/A.SMS", "[SMS-IN]\r\nSender=+15550001\r\nPhoneNumber=+15550002\r\nData=Hello\r\n");
+  test::WriteFile(dir + "SMS-IN/A.SMS",
+                  "[SMS-IN]\r\nSender=+15550001\r\nPhoneNumber=+15550002\r\nData=Hello\r\n");
   // A tab as it stands, a line break written as the message format writes it.
-  test::WriteFile(dir + "SMS-IN/B.SMS",
-                  "[SMS-IN]\r\nSender=+15550003\r\nPhoneNumber=+15550004\r\nData=Tab\there\\nnext\r\n");
+  test::WriteFile(
+      dir + "SMS-IN/B.SMS",
+      "[SMS-IN]\r\nSender=+15550003\r\nPhoneNumber=+15550004\r\nData=Tab\there\\nnext\r\n");
   ListWindowDialog w(ListKind::ReceivedSms);
   w.show();
 
@@ -457,7 +470,8 @@ TEST(ListWindowDialog, CopiesTheSelectedRowsAndOffersOpenCopyAndDeleteInItsMenu)
   QApplication::clipboard()->clear();
   QTest::keyClick(w.View(), Qt::Key_C, Qt::ControlModifier);
   QStringList lines = QApplication::clipboard()->text().split('\n');
-  ASSERT_EQ(lines.size(), 4) << QApplication::clipboard()->text().toStdString();  // titles, two rows, ""
+  ASSERT_EQ(lines.size(), 4)
+      << QApplication::clipboard()->text().toStdString();  // titles, two rows, ""
   EXPECT_EQ(lines[0], "ID\tSender\tRecipient\tReceive Time\tStatus\tText");
   EXPECT_EQ(lines[3], "");
   std::map<QString, QStringList> rows;
@@ -524,7 +538,10 @@ TEST(ListWindowDialog, ResizesAndRemembersItsSizeAndColumnWidthsPerKindInTheUser
     ListWindowDialog again(ListKind::ReceivedSms);
     again.show();
     EXPECT_EQ(again.size(), grown);
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(again.View()->horizontalHeader()->sectionSize(c), widths[static_cast<std::size_t>(c)]) << c;
+    for (int c = 0; c < 6; ++c)
+      EXPECT_EQ(again.View()->horizontalHeader()->sectionSize(c),
+                widths[static_cast<std::size_t>(c)])
+          << c;
     again.reject();  // Cancel and the close box keep them too
   }
   // Sizes the file should not hold are not taken: the screen bounds the window, and widths
@@ -560,20 +577,22 @@ TEST(ListWindowDialog, ACellShownCutHasItsWholeTextAsTooltip) {
   const std::string& dir = test::ProcessDataDir();
   std::string text(600, 'x');
   text.replace(0, 5, "Hello");
-  test::WriteFile(dir + "SMS-IN/A.SMS", "[SMS-IN]\r\nSender=+15550001234\r\nPhoneNumber=+2\r\nData=" + text + "\r\n");
+  test::WriteFile(dir + "SMS-IN/A.SMS",
+                  "[SMS-IN]\r\nSender=+15550001234\r\nPhoneNumber=+2\r\nData=" + text + "\r\n");
   ListWindowDialog w(ListKind::ReceivedSms);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QAbstractItemModel* shown = w.View()->model();
   QModelIndex sender = shown->index(0, 1), message = shown->index(0, 5);
-  EXPECT_EQ(w.CutCellToolTip(sender), "");                          // whole in its column
-  EXPECT_EQ(w.CutCellToolTip(message).toStdString(), text);          // beyond the 499 shown
-  w.View()->horizontalHeader()->resizeSection(1, 4);                // as narrow as it goes
-  EXPECT_EQ(w.CutCellToolTip(sender), "+15550001234");              // cut by its column
+  EXPECT_EQ(w.CutCellToolTip(sender), "");                   // whole in its column
+  EXPECT_EQ(w.CutCellToolTip(message).toStdString(), text);  // beyond the 499 shown
+  w.View()->horizontalHeader()->resizeSection(1, 4);         // as narrow as it goes
+  EXPECT_EQ(w.CutCellToolTip(sender), "+15550001234");       // cut by its column
 
   // Hovering shows it.
   QRect cell = w.View()->visualRect(message);
-  QHelpEvent hover(QEvent::ToolTip, cell.center(), w.View()->viewport()->mapToGlobal(cell.center()));
+  QHelpEvent hover(QEvent::ToolTip, cell.center(),
+                   w.View()->viewport()->mapToGlobal(cell.center()));
   QApplication::sendEvent(w.View()->viewport(), &hover);
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(text)));

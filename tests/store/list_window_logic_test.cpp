@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "config/paths.h"
 #include "store/list_print.h"
@@ -61,7 +61,9 @@ class ListWindowTest : public ::testing::Test {
       SetSortState(static_cast<ListKind>(k), Parameters(static_cast<ListKind>(k)).initialSortState);
     SetDeleteRetryTiming({2000ms, 10ms});
   }
-  void TearDown() override { WaitFor([] { return RunningRetryThreads() == 0; }, 10s); }
+  void TearDown() override {
+    WaitFor([] { return RunningRetryThreads() == 0; }, 10s);
+  }
 
   std::string Req(const std::string& name, const std::string& phone, const std::string& user,
                   int retries = 0) {
@@ -72,7 +74,8 @@ class ListWindowTest : public ::testing::Test {
   // The ID column of every row, in row order.
   std::vector<std::string> Ids(ListKind kind) {
     std::vector<std::string> ids;
-    for (std::size_t r = 0; r < ListCount(kind); ++r) ids.push_back(CellText(kind, static_cast<int>(r), 0));
+    for (std::size_t r = 0; r < ListCount(kind); ++r)
+      ids.push_back(CellText(kind, static_cast<int>(r), 0));
     return ids;
   }
 
@@ -143,7 +146,7 @@ TEST_F(ListWindowTest, RefreshKeepsTheSelectedMessageByPath) {
   OpenListWindow(ListKind::OutboundSms, list);
   RefreshList(ListKind::OutboundSms, list);
   ASSERT_EQ(Ids(ListKind::OutboundSms), (std::vector<std::string>{"A.REQ", "B.REQ"}));
-  list.AddToSelection(1);  // B.REQ
+  list.AddToSelection(1);   // B.REQ
   Req("C.REQ", "+1", "u");  // sorts first
   RefreshList(ListKind::OutboundSms, list);
   EXPECT_EQ(Ids(ListKind::OutboundSms), (std::vector<std::string>{"C.REQ", "A.REQ", "B.REQ"}));
@@ -224,7 +227,8 @@ TEST_F(ListWindowTest, DeleteThreeRowsAfterTheQuestion) {
   EXPECT_EQ(Ids(ListKind::OutboundSms), (std::vector<std::string>{"B.REQ", "D.REQ"}));
   EXPECT_EQ(list.RowCount(), 2);
   EXPECT_EQ(list.SelectedCount(), 0);
-  for (const char* gone : {"A.REQ", "C.REQ", "E.REQ"}) EXPECT_FALSE(fs::exists(dir / (std::string("Q/") + gone)));
+  for (const char* gone : {"A.REQ", "C.REQ", "E.REQ"})
+    EXPECT_FALSE(fs::exists(dir / (std::string("Q/") + gone)));
   EXPECT_TRUE(fs::exists(dir / "Q/B.REQ"));
   EXPECT_EQ(list.LabelText(), "Outbound SMS Message Queue:  5 messages");  // until the refresh
   RefreshList(ListKind::OutboundSms, list);
@@ -249,10 +253,10 @@ TEST_F(ListWindowTest, UndeletableFileIsRetriedInTheBackground) {
   list.AddToSelection(0);
   ui.Script({Answer::Yes});
   DeleteSelected(ListKind::OutboundSms, list);
-  EXPECT_EQ(list.RowCount(), 0);       // the row goes at once
-  EXPECT_TRUE(fs::exists(path));       // the file is still there
+  EXPECT_EQ(list.RowCount(), 0);  // the row goes at once
+  EXPECT_TRUE(fs::exists(path));  // the file is still there
   EXPECT_EQ(RunningRetryThreads(), 1);
-  held.Release();                      // the service lets go of it
+  held.Release();  // the service lets go of it
   EXPECT_TRUE(WaitFor([] { return RunningRetryThreads() == 0; }));
   EXPECT_FALSE(fs::exists(path));
 }
@@ -264,7 +268,9 @@ TEST_F(ListWindowTest, FilesThatCannotBeDeletedAreReportedAtOnceAndStayListed) {
   for (const char* d : {"SMS-IN/OPEN", "SMS-IN/LOCKED"}) fs::create_directories(dir / d);
   ::chmod((dir / "SMS-IN").c_str(), 0755);
   ::chmod((dir / "SMS-IN/OPEN").c_str(), 0777);
-  auto sms = [&](const std::string& name) { return test::WriteFile(dir / ("SMS-IN/" + name), "[SMS-IN]\nSender=+1\n"); };
+  auto sms = [&](const std::string& name) {
+    return test::WriteFile(dir / ("SMS-IN/" + name), "[SMS-IN]\nSender=+1\n");
+  };
   std::string open = sms("OPEN/a.SMS");
   std::string lockedB = sms("LOCKED/b.SMS");
   std::string lockedC = sms("LOCKED/c.SMS");
@@ -286,7 +292,8 @@ TEST_F(ListWindowTest, FilesThatCannotBeDeletedAreReportedAtOnceAndStayListed) {
   // Nothing waits for the retries: the window is never frozen.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   ASSERT_EQ(ui.messages.size(), 2u) << ui.Texts().back();
-  EXPECT_EQ(ui.messages[1].text, DeleteFailuresText({{lockedB, "Permission denied"}, {lockedC, "Permission denied"}}));
+  EXPECT_EQ(ui.messages[1].text,
+            DeleteFailuresText({{lockedB, "Permission denied"}, {lockedC, "Permission denied"}}));
   EXPECT_EQ(ui.messages[1].icon, Icon::Error);
   EXPECT_EQ(ui.messages[1].title, kProductTitle);
   // The refused messages keep their rows, unselected; the others' rows went.
@@ -310,14 +317,17 @@ TEST_F(ListWindowTest, TheFailureBoxListsTenFilesAtMost) {
     const char* first;
     const char* last;
   } cases[] = {
-      {1, "This file could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system", "/q/0.REQ: Read-only file system"},
+      {1, "This file could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system",
+       "/q/0.REQ: Read-only file system"},
       {10, "These files could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system",
        "/q/9.REQ: Read-only file system"},
-      {13, "These files could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system", "... and 3 more"},
+      {13, "These files could not be deleted:\r\n\r\n/q/0.REQ: Read-only file system",
+       "... and 3 more"},
   };
   for (const Case& c : cases) {
     std::vector<DeleteFailure> failures;
-    for (std::size_t i = 0; i < c.failures; ++i) failures.push_back({"/q/" + std::to_string(i) + ".REQ", "Read-only file system"});
+    for (std::size_t i = 0; i < c.failures; ++i)
+      failures.push_back({"/q/" + std::to_string(i) + ".REQ", "Read-only file system"});
     std::string text = DeleteFailuresText(failures);
     EXPECT_EQ(text.rfind(c.first, 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - std::string(c.last).size()), c.last) << text;

@@ -75,7 +75,8 @@ TEST(SmsMessageFile, FlagsAccumulateAndLaterKeysWin) {
   EXPECT_EQ(r.RequestFlags, 0x2Cu);
   EXPECT_EQ(r.Sender, "b");
   EXPECT_EQ(Parse("[SMS]\nReplyRequested=y\nReceiptRequested=Y\nReceiptIntransit=TRUE\n"
-                  "NonDelReceiptRequested=1\n").RequestFlags,
+                  "NonDelReceiptRequested=1\n")
+                .RequestFlags,
             0x01u | 0x02u | 0x14u | 0x40u);
 }
 
@@ -111,9 +112,9 @@ TEST(SmsMessageFile, RetryCountReading) {
 
 TEST(SmsMessageFile, CapacitiesCutValues) {
   std::string longText(10000, 'x');
-  SmsMessageRecord r = Parse("[SMS]\nData=" + longText + "\nPhoneNumber=" + longText +
-                             "\nSubmitUser=" + longText + "\nValidity=" + longText +
-                             "\n[ErrorDetail]\nLastErrorInfo=" + longText + "\n");
+  SmsMessageRecord r =
+      Parse("[SMS]\nData=" + longText + "\nPhoneNumber=" + longText + "\nSubmitUser=" + longText +
+            "\nValidity=" + longText + "\n[ErrorDetail]\nLastErrorInfo=" + longText + "\n");
   EXPECT_EQ(r.Data.size(), 8191u);
   EXPECT_EQ(r.PhoneNumber.size(), 149u);
   EXPECT_EQ(r.SubmitUser.size(), 249u);
@@ -123,8 +124,10 @@ TEST(SmsMessageFile, CapacitiesCutValues) {
 
 TEST(SmsMessageFile, RecordIsClearedBeforeEveryParse) {
   SmsMessageRecord r;
-  ParseSmsMessageText("[SMS]\nPhoneNumber=1\nbinary=1\ndcs=8\nReplyRequested=1\n"
-                      "[ErrorDetail]\nRetryCount=2\nLastRetryTime=20100101000000\n", r);
+  ParseSmsMessageText(
+      "[SMS]\nPhoneNumber=1\nbinary=1\ndcs=8\nReplyRequested=1\n"
+      "[ErrorDetail]\nRetryCount=2\nLastRetryTime=20100101000000\n",
+      r);
   ParseSmsMessageText("no sections at all", r);
   EXPECT_EQ(r.PhoneNumber, "");
   EXPECT_EQ(r.binary, 0u);
@@ -137,8 +140,8 @@ TEST(SmsMessageFile, RecordIsClearedBeforeEveryParse) {
 TEST(SmsMessageFile, ReadsLargeFilesWholeAndStopsAtNul) {
   test::TempDir dir;
   std::string padding(100000, ';');
-  std::string path = test::WriteFile(dir / "big.REQ", "[SMS]\n" + padding +
-                                                           "\nPhoneNumber=77\nSender=a\0b\n"s);
+  std::string path =
+      test::WriteFile(dir / "big.REQ", "[SMS]\n" + padding + "\nPhoneNumber=77\nSender=a\0b\n"s);
   int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   SmsMessageRecord r = ParseSmsMessageFile(fd);
@@ -167,8 +170,8 @@ TEST(MmsHeaderFile, RecognisedLinesLastWinsAndTypeCut) {
 }
 
 TEST(MmsHeaderFile, WindowOf8191BytesAndCapacities) {
-  std::string text = "From: " + std::string(200, 'f') + "/TYPE=x\nSubject: " +
-                     std::string(600, 's') + "\n";
+  std::string text =
+      "From: " + std::string(200, 'f') + "/TYPE=x\nSubject: " + std::string(600, 's') + "\n";
   text += std::string(8191 - text.size() - 8, ' ') + "\nTo: abcdefghij\n";
   MmsHeaderFields h = ParseMmsHeader(text);
   EXPECT_EQ(h.from, std::string(149, 'f'));  // cut to 149 first, so "/TYPE=" is gone anyway
@@ -212,7 +215,8 @@ TEST(MmsControlFile, RecipientSummary) {
 TEST(MmsControlFile, RecipientsSectionReadThrough500Characters) {
   test::TempDir dir;
   std::string text = "[Recipients]\n";
-  for (int i = 0; i < 4; ++i) text += "R" + std::to_string(i) + "=" + std::string(150, 'a' + i) + "\n";
+  for (int i = 0; i < 4; ++i)
+    text += "R" + std::to_string(i) + "=" + std::string(150, 'a' + i) + "\n";
   std::string path = test::WriteFile(dir / "c.INI", text);
   std::string summary = ReadMmsControlFile(path).recipients;
   // Three lines of 154 characters fit, the fourth is cut short by the buffer's end.

@@ -103,7 +103,8 @@ TEST_F(MmsDetailsDialogTest, ShowsTheHeaderAndTheObjectsAndOpensOnlyWhatLiesInsi
   QPoint first = list->visualItemRect(list->item(0)).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
-  EXPECT_EQ(port.openedPaths, (std::vector<std::string>{mms + "M1/image.jpg", mms + "M1/image.jpg"}));
+  EXPECT_EQ(port.openedPaths,
+            (std::vector<std::string>{mms + "M1/image.jpg", mms + "M1/image.jpg"}));
 }
 
 TEST_F(MmsDetailsDialogTest, HeaderTextIsShownAsUtf8OrElseAsLatin1) {
@@ -115,7 +116,8 @@ TEST_F(MmsDetailsDialogTest, HeaderTextIsShownAsUtf8OrElseAsLatin1) {
                  Case{"Subject: Caf\xE9 \xA4\n", u"Subject: Caf\u00E9 \u00A4\n"},
                  Case{"Subject: half \xC3\n", u"Subject: half \u00C3\n"}}) {
     MmsDetailsDialog d(Header(c.bytes));
-    EXPECT_EQ(Find<QPlainTextEdit>(&d, "headerView")->toPlainText(), QString::fromUtf16(c.shown)) << c.bytes;
+    EXPECT_EQ(Find<QPlainTextEdit>(&d, "headerView")->toPlainText(), QString::fromUtf16(c.shown))
+        << c.bytes;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -108,7 +108,8 @@ TEST_F(MmsDetailsTest, LocationsOutsideTheStoreAreNeverOpenedAndTheUserIsTold) {
   ASSERT_EQ(::symlink("image.jpg", (mms + "M1/inner").c_str()), 0);
   ASSERT_EQ(::symlink("gone.jpg", (mms + "M1/dangling").c_str()), 0);
 
-  const std::string outside = " is not opened: its location lies outside the received MMS directory.";
+  const std::string outside =
+      " is not opened: its location lies outside the received MMS directory.";
   struct Case {
     const char* location;
     LocationProblem problem;
@@ -141,8 +142,8 @@ TEST_F(MmsDetailsTest, LocationsOutsideTheStoreAreNeverOpenedAndTheUserIsTold) {
         c.problem == LocationProblem::Missing ? ViewResult::Missing : ViewResult::Outside;
     EXPECT_EQ(ViewContentObject(o, mms), expected) << c.location;
     ASSERT_EQ(port.shown.size(), 1u) << c.location;
-    std::string text = std::string(c.box) +
-                       (c.problem == LocationProblem::Missing ? " does not exist." : outside);
+    std::string text =
+        std::string(c.box) + (c.problem == LocationProblem::Missing ? " does not exist." : outside);
     EXPECT_EQ(port.shown[0].text, text);
     EXPECT_EQ(port.shown[0].icon, Icon::Error);
     EXPECT_EQ(port.shown[0].title, kProductTitle);
@@ -160,7 +161,8 @@ TEST_F(MmsDetailsTest, LocationsOutsideTheStoreAreNeverOpenedAndTheUserIsTold) {
   EXPECT_EQ(problem, LocationProblem::Missing);
 
   // Inside the store, ".." steps and links that stay inside are fine.
-  EXPECT_EQ(ResolveContentLocation(mms, "M1\\..\\M1\\.\\image.jpg", &problem), mms + "M1/image.jpg");
+  EXPECT_EQ(ResolveContentLocation(mms, "M1\\..\\M1\\.\\image.jpg", &problem),
+            mms + "M1/image.jpg");
   EXPECT_EQ(problem, LocationProblem::None);
   EXPECT_EQ(ResolveContentLocation(mms, "M1//inner"), mms + "M1/inner");
   EXPECT_EQ(LocationProblemText("a", LocationProblem::None), "");

@@ -5,14 +5,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "config/safe_files.h"
 #include "store/walker.h"
@@ -58,10 +58,10 @@ TEST(ScanOutboundSmsQueue, BaseAndOneSubdirectoryLevelWithStatusAndCounting) {
   test::WriteFile(q / "COM1-/y.req",
                   "[ErrorDetail]\nRetryCount=3\nLastErrorInfo=CMS ERROR 38\n"
                   "[SMS]\nPhoneNumber=+442\nSubmitUser=bob\n");
-  test::WriteFile(q / "COM1-/deeper/Z.REQ", "[SMS]\nPhoneNumber=+443\n");  // too deep
-  test::WriteFile(q / "NOPHONE.REQ", "[SMS]\nSubmitUser=carol\n");           // counted only
-  test::WriteFile(q / "OTHER.TXT", "[SMS]\nPhoneNumber=+444\n");             // not a match
-  ASSERT_EQ(::mkfifo((q / "PIPE.REQ").c_str(), 0600), 0);                    // never blocks
+  test::WriteFile(q / "COM1-/deeper/Z.REQ", "[SMS]\nPhoneNumber=+443\n");       // too deep
+  test::WriteFile(q / "NOPHONE.REQ", "[SMS]\nSubmitUser=carol\n");              // counted only
+  test::WriteFile(q / "OTHER.TXT", "[SMS]\nPhoneNumber=+444\n");                // not a match
+  ASSERT_EQ(::mkfifo((q / "PIPE.REQ").c_str(), 0600), 0);                       // never blocks
   ASSERT_EQ(::symlink((q / "gone.txt").c_str(), (q / "GONE.REQ").c_str()), 0);  // vanished
 
   StoreList list;
@@ -99,7 +99,8 @@ TEST(ScanOutboundMmsQueue, ControlFileGivesSenderRecipientsAndStatus) {
   test::WriteFile(q / "route/b.mms", "binary");  // no control file: counted only
   test::WriteFile(q / "route/C.Mms", "binary");
   std::string seven = "[Recipients]\n";
-  for (int i = 1; i <= 7; ++i) seven += "Recip" + std::to_string(i) + "=+" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 7; ++i)
+    seven += "Recip" + std::to_string(i) + "=+" + std::to_string(i) + "\n";
   test::WriteFile(q / "route/C.INI", seven);
 
   StoreList list;
@@ -133,12 +134,13 @@ TEST(ScanReceivedSms, StatusAndDecodedTextPerPattern) {
   StoreList list;
   ScanReceivedSms(s.path(), list);
   EXPECT_EQ(list.Total, 5u);
-  EXPECT_EQ(Rows(list, 7), (std::map<std::string, std::string>{
-                      {"1.IN", "1.IN|+1|+9|Queued|plain\ntext"},
-                      {"2.rec", "2.rec|+2||Queued|rec"},
-                      {"COM1-/3.SMS", "3.SMS|+3||Received|\xD0\x90\xD0\x91 \xF0\x9F\x98\x80"},
-                      {"COM1-/4.sms", "4.sms|+4||Received|Hello"},
-                      {"5.SMS", "5.SMS|||Received|"}}));
+  EXPECT_EQ(Rows(list, 7),
+            (std::map<std::string, std::string>{
+                {"1.IN", "1.IN|+1|+9|Queued|plain\ntext"},
+                {"2.rec", "2.rec|+2||Queued|rec"},
+                {"COM1-/3.SMS", "3.SMS|+3||Received|\xD0\x90\xD0\x91 \xF0\x9F\x98\x80"},
+                {"COM1-/4.sms", "4.sms|+4||Received|Hello"},
+                {"5.SMS", "5.SMS|||Received|"}}));
   ExpectTimes(list, 4);
   // The *.IN files are listed before the *.REC files, those before the *.SMS files.
   EXPECT_EQ(list.entries[0].RelativePath(), "1.IN");
@@ -162,15 +164,30 @@ TEST(Scan, HostileFilesBesideGoodMessagesLeaveTheGoodOnesListed) {
   const std::string sms = "[SMS]\nPhoneNumber=+1\nData=hello\n";
   const std::string control = "[Routing]\nSenderAddress=+1\n[Recipients]\nR1=+2\n";
   const std::vector<Store> stores = {
-      {"outbound-sms", ScanOutboundSmsQueue, {{"A.REQ", sms}, {"COM1-/B.REQ", sms}},
-       {"A.REQ", "COM1-/B.REQ"}, ".REQ", ""},
-      {"outbound-mms", ScanOutboundMmsQueue,
+      {"outbound-sms",
+       ScanOutboundSmsQueue,
+       {{"A.REQ", sms}, {"COM1-/B.REQ", sms}},
+       {"A.REQ", "COM1-/B.REQ"},
+       ".REQ",
+       ""},
+      {"outbound-mms",
+       ScanOutboundMmsQueue,
        {{"A.MMS", "mms"}, {"A.INI", control}, {"r/B.MMS", "mms"}, {"r/B.INI", control}},
-       {"A.MMS", "r/B.MMS"}, ".INI", ".MMS"},
-      {"received-sms", ScanReceivedSms, {{"A.IN", sms}, {"COM1-/B.SMS", sms}},
-       {"A.IN", "COM1-/B.SMS"}, ".IN", ""},
-      {"received-mms", ScanReceivedMms, {{"A.HDR", "From: +1\r\n"}, {"M/B.HDR", "From: +2\r\n"}},
-       {"A.HDR", "M/B.HDR"}, ".HDR", ""},
+       {"A.MMS", "r/B.MMS"},
+       ".INI",
+       ".MMS"},
+      {"received-sms",
+       ScanReceivedSms,
+       {{"A.IN", sms}, {"COM1-/B.SMS", sms}},
+       {"A.IN", "COM1-/B.SMS"},
+       ".IN",
+       ""},
+      {"received-mms",
+       ScanReceivedMms,
+       {{"A.HDR", "From: +1\r\n"}, {"M/B.HDR", "From: +2\r\n"}},
+       {"A.HDR", "M/B.HDR"},
+       ".HDR",
+       ""},
   };
   const bool root = ::geteuid() == 0;
   for (const Store& store : stores) {
@@ -211,9 +228,10 @@ TEST(Scan, HostileFilesBesideGoodMessagesLeaveTheGoodOnesListed) {
     EXPECT_EQ(said.size(), hostile.size());
     for (const std::string& h : hostile) {
       const std::string path = plant(h);
-      EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                              [&](const std::string& line) { return line.rfind(path + " ", 0) == 0; }),
-                1)
+      EXPECT_EQ(
+          std::count_if(said.begin(), said.end(),
+                        [&](const std::string& line) { return line.rfind(path + " ", 0) == 0; }),
+          1)
           << path;
     }
   }
@@ -254,8 +272,9 @@ TEST(ScanReceivedSms, ListHolds5000AndCountsAll) {
   test::TempDir s;
   fs::create_directories(s / "sub");
   for (int i = 0; i < 6000; ++i)
-    test::WriteFile(s / ((i % 2 ? "sub/" : "") + std::to_string(i) + (i % 1000 == 7 ? ".IN" : ".SMS")),
-                    "[SMS-IN]\nSender=+" + std::to_string(i) + "\n");
+    test::WriteFile(
+        s / ((i % 2 ? "sub/" : "") + std::to_string(i) + (i % 1000 == 7 ? ".IN" : ".SMS")),
+        "[SMS-IN]\nSender=+" + std::to_string(i) + "\n");
   StoreList list;
   ScanReceivedSms(s.path(), list);
   EXPECT_EQ(list.Count(), 5000u);
@@ -274,7 +293,8 @@ TEST(ScanReceivedSms, FilesVanishingDuringTheScan) {
     test::WriteFile(s / (std::to_string(i) + ".IN"), "[SMS-IN]\nSender=+1\nData=x\n");
   std::atomic<bool> stop{false};
   std::thread remover([&] {
-    for (int i = kFiles - 1; i >= 0 && !stop; --i) ::unlink((s / (std::to_string(i) + ".IN")).c_str());
+    for (int i = kFiles - 1; i >= 0 && !stop; --i)
+      ::unlink((s / (std::to_string(i) + ".IN")).c_str());
   });
   StoreList list;
   ScanReceivedSms(s.path(), list);
@@ -335,7 +355,8 @@ TEST(Walker, PatternsIgnoreCaseAndPathsUseSlash) {
   test::WriteFile(d / "two.IN", "");
   StoreWalker w;
   std::vector<std::string> paths;
-  for (bool more = WalkFirst(w, d.path(), "*.in"); more; more = WalkNext(w)) paths.push_back(w.relativePath);
+  for (bool more = WalkFirst(w, d.path(), "*.in"); more; more = WalkNext(w))
+    paths.push_back(w.relativePath);
   EXPECT_EQ(paths, (std::vector<std::string>{"two.IN", "a/one.in"}));
   EXPECT_FALSE(WalkNext(w));  // stays at the end
 

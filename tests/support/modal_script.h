@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 namespace vyk::test {
 

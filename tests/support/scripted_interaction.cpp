@@ -16,8 +16,9 @@ Answer ScriptedInteraction::Show(const Message& message) {
   }
   if (answers_.empty()) {
     ADD_FAILURE() << "unscripted question: " << message.text;
-    return message.buttons == Buttons::YesNo || message.buttons == Buttons::YesNoCancel ? Answer::No
-                                                                                        : Answer::Cancel;
+    return message.buttons == Buttons::YesNo || message.buttons == Buttons::YesNoCancel
+               ? Answer::No
+               : Answer::Cancel;
   }
   Answer a = answers_.front();
   answers_.pop_front();

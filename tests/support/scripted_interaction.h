@@ -30,13 +30,13 @@ class ScriptedInteraction final : public Interaction {
   bool OpenWithSystem(const std::string& path, const std::string& workingDirectory) override;
   void ShowMmsDetails(const std::string& headerPath) override;
 
-  std::vector<Message> messages;            // every box, in order
-  std::vector<std::string> viewerPaths;     // OpenInViewer
-  std::vector<std::string> openedPaths;     // OpenWithSystem
-  std::vector<std::string> detailsPaths;    // ShowMmsDetails
-  std::vector<std::string> waitDialogs;     // "caption|text" of each wait dialog shown
-  int waitDepth = 0;                        // wait cursor nesting now
-  int waitCursorCount = 0;                  // BeginWaitCursor calls
+  std::vector<Message> messages;          // every box, in order
+  std::vector<std::string> viewerPaths;   // OpenInViewer
+  std::vector<std::string> openedPaths;   // OpenWithSystem
+  std::vector<std::string> detailsPaths;  // ShowMmsDetails
+  std::vector<std::string> waitDialogs;   // "caption|text" of each wait dialog shown
+  int waitDepth = 0;                      // wait cursor nesting now
+  int waitCursorCount = 0;                // BeginWaitCursor calls
   int waitDialogsOpen = 0;
 
   // The texts of every box, in order (handy for EXPECT_THAT).
@@ -60,13 +60,18 @@ class ForwardingInteraction : public Interaction {
   Answer Show(const Message& m) override { return inner_.Show(m); }
   void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
   void EndWaitCursor() override { inner_.EndWaitCursor(); }
-  void ShowWaitDialog(std::string_view c, std::string_view t) override { inner_.ShowWaitDialog(c, t); }
-  void ShowCancellableWaitDialog(std::string_view c, std::string_view t, std::function<void()> cancel) override {
+  void ShowWaitDialog(std::string_view c, std::string_view t) override {
+    inner_.ShowWaitDialog(c, t);
+  }
+  void ShowCancellableWaitDialog(std::string_view c, std::string_view t,
+                                 std::function<void()> cancel) override {
     inner_.ShowCancellableWaitDialog(c, t, std::move(cancel));
   }
   void CloseWaitDialog() override { inner_.CloseWaitDialog(); }
   bool OpenInViewer(const std::string& p) override { return inner_.OpenInViewer(p); }
-  bool OpenWithSystem(const std::string& p, const std::string& d) override { return inner_.OpenWithSystem(p, d); }
+  bool OpenWithSystem(const std::string& p, const std::string& d) override {
+    return inner_.OpenWithSystem(p, d);
+  }
   void ShowMmsDetails(const std::string& p) override { inner_.ShowMmsDetails(p); }
 
  private:

@@ -20,8 +20,7 @@ std::string ProgramDirectory() {
   return exe.substr(0, exe.rfind('/') + 1);
 }
 
-SimulatorProcess::SimulatorProcess(const std::string& program,
-                                   const std::vector<std::string>& args,
+SimulatorProcess::SimulatorProcess(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& dataDir) {
   std::vector<std::string> argv = {ProgramDirectory() + program};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -1,10 +1,11 @@
 // main() of the window tests: an offscreen QApplication around GoogleTest, a data directory
 // of the test program's own, and a configuration folder of its own (the windows keep the
 // user's sizes there), so that no test reads or writes the user's.
+#include <stdlib.h>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>

@@ -7,10 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 namespace vyk::test {
 

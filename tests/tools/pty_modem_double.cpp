@@ -41,7 +41,9 @@ void PtyModemDouble::Run() {
     if (::write(master_, text.data(), text.size()) < 0) return;
   };
   while (!stop_) {
-    struct pollfd p {master_, POLLIN, 0};
+    struct pollfd p {
+      master_, POLLIN, 0
+    };
     if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) continue;
     char buffer[256];
     ssize_t n = ::read(master_, buffer, sizeof buffer);

@@ -4,9 +4,10 @@
 // removes queued MMS and drops received ones.
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,13 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "../modem/sim_modem.h"
 #include "config/text.h"
 #include "monitor/counters.h"
 #include "monitor/modem_errors.h"
 #include "pty_modem_double.h"
-#include "../modem/sim_modem.h"
-#include "support/simulator_process.h"
 #include "store/message_file.h"
+#include "support/simulator_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,7 +33,8 @@ using vyk::test::RunSimulatorOnce;
 using vyk::test::TempDir;
 using vyk::test::WriteFile;
 
-constexpr const char* kRequest = "[SMS]\r\nPhoneNumber=+420123456789\r\nData=VykSMS Test Message\r\n";
+constexpr const char* kRequest =
+    "[SMS]\r\nPhoneNumber=+420123456789\r\nData=VykSMS Test Message\r\n";
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -44,7 +46,8 @@ std::string TodaysLog(const char* prefix) {
   std::tm tm{};
   ::localtime_r(&now, &tm);
   char name[64];
-  std::snprintf(name, sizeof name, "%s-%04d%02d%02d.LOG", prefix, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  std::snprintf(name, sizeof name, "%s-%04d%02d%02d.LOG", prefix, tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday);
   return name;
 }
 
@@ -53,7 +56,8 @@ std::vector<std::string> Fields(const std::string& line) {
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    fields.push_back(
+        line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) return fields;
     start = comma + 1;
   }
@@ -69,11 +73,13 @@ std::string Outcome(const std::string& logPath, const std::string& test, std::si
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() : text.find_first_not_of("\r\n", end);
     if (start == std::string::npos) start = text.size();
     std::vector<std::string> f = Fields(line);
-    if (f.size() >= std::max(nameField, outcomeField) && vyk::config::StartsWithNoCase(f[nameField - 1], test)) {
+    if (f.size() >= std::max(nameField, outcomeField) &&
+        vyk::config::StartsWithNoCase(f[nameField - 1], test)) {
       outcome = f[outcomeField - 1];
       ++matching;
     }
@@ -88,7 +94,8 @@ std::uint32_t Today(const std::string& dataDir, const char* counter) {
 
 vyk::store::SmsMessageRecord ParseRequest(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  vyk::store::SmsMessageRecord r = fd >= 0 ? vyk::store::ParseSmsMessageFile(fd) : vyk::store::SmsMessageRecord{};
+  vyk::store::SmsMessageRecord r =
+      fd >= 0 ? vyk::store::ParseSmsMessageFile(fd) : vyk::store::SmsMessageRecord{};
   if (fd >= 0) ::close(fd);
   return r;
 }
@@ -142,8 +149,17 @@ TEST(GatesvcDelivery, SendsInPduModeAndTakesRequestsOfQueueSubdirectories) {
   // as swapped semi-octets), PID 0, DCS 0 (7-bit), 19 septets packed.
   ASSERT_EQ(modem.Bodies().size(), 1u);
   const std::string pdu = modem.Bodies()[0];
-  EXPECT_EQ(pdu, "00" "01" "00" "0C" "91" "241032547698" "00" "00" "13"
-                 "D6FC7ADA9C82A8E5391DD42CCFE7E17319");
+  EXPECT_EQ(pdu,
+            "00"
+            "01"
+            "00"
+            "0C"
+            "91"
+            "241032547698"
+            "00"
+            "00"
+            "13"
+            "D6FC7ADA9C82A8E5391DD42CCFE7E17319");
   EXPECT_EQ(commands.back(), "AT+CMGS=" + std::to_string(pdu.size() / 2 - 1));
 }
 
@@ -222,13 +238,16 @@ TEST(GatesvcDelivery, AModemThatCannotBeOpenedWritesTheModemErrorFileAndKeepsThe
 // semicolon would start a command of their own) is never sent; the modem is not even opened.
 TEST(GatesvcDelivery, APinThatIsNoPinNeverReachesTheModem) {
   vyk::modem::test::SimModem modem({"--pin", "1234"});
-  GatewayData data(modem.device(), "[" + modem.device() + "]\r\nPIN=1234\";+CPWD=\"SC\",\"1234\",\"0000\r\n");
+  GatewayData data(modem.device(),
+                   "[" + modem.device() + "]\r\nPIN=1234\";+CPWD=\"SC\",\"1234\",\"0000\r\n");
   const std::string request = data.Queue("TESTC0DE.REQ");
   WriteFile(request, kRequest);
   ASSERT_EQ(RunSimulatorOnce("gatesvc", {"--deliver"}, data.dir.path()), 0);
-  EXPECT_TRUE(modem.Commands().empty()) << "the modem heard: " << ::testing::PrintToString(modem.Record());
+  EXPECT_TRUE(modem.Commands().empty())
+      << "the modem heard: " << ::testing::PrintToString(modem.Record());
   EXPECT_EQ(ReadFile(request), kRequest) << "untouched";
-  EXPECT_NE(vyk::monitor::ReadModemError(modem.device(), data.dir.path()).find("PIN"), std::string::npos);
+  EXPECT_NE(vyk::monitor::ReadModemError(modem.device(), data.dir.path()).find("PIN"),
+            std::string::npos);
 }
 
 // The modem simulator announces a message (+CMTI, among its other unsolicited lines) and
@@ -266,8 +285,9 @@ TEST(GatesvcDelivery, TheRunningSimulatorTakesRequestsAsTheyArrive) {
   vyk::test::PtyModemDouble modem(9);
   GatewayData data(modem.device());
   const std::string ready = data.dir / "ready";
-  vyk::test::SimulatorProcess sim("gatesvc", {"--deliver", "--shm-prefix", "/vyktools" + std::to_string(::getpid()),
-                                               "--ready-file", ready},
+  vyk::test::SimulatorProcess sim("gatesvc",
+                                  {"--deliver", "--shm-prefix",
+                                   "/vyktools" + std::to_string(::getpid()), "--ready-file", ready},
                                   data.dir.path());
   ASSERT_TRUE(vyk::test::WaitForFile(ready, std::chrono::seconds(10)));
   WriteFile(data.Queue("TESTCAFE.REQ"), kRequest);
@@ -291,7 +311,8 @@ struct MmscData {
   MmscData() { ::mkdir((dir / "VASPQ").c_str(), 0770); }
   std::string Queue(const std::string& name) const { return dir / ("VASPQ/" + name); }
   void Submit(const std::string& test) const {
-    WriteFile(Queue(test + ".INI"), "[Recipients]\r\nRecip1=+420123456789/TYPE=VASP:vuzovadova\r\n");
+    WriteFile(Queue(test + ".INI"),
+              "[Recipients]\r\nRecip1=+420123456789/TYPE=VASP:vuzovadova\r\n");
     WriteFile(Queue(test + ".MMS"), std::string("\x8c\x80\x98T\0", 5));
   }
 };
@@ -312,7 +333,8 @@ TEST(MediasvcDelivery, LogsCountsAndRemovesTheMessageAndItsControlFile) {
 TEST(MediasvcDelivery, AFailingRouteLeavesTheRetryStateThenGivesUp) {
   MmscData data;
   data.Submit("TEST0042");
-  const std::vector<std::string> args = {"--deliver", "--fail", "Connection refused, route down", "--max-attempts", "2"};
+  const std::vector<std::string> args = {"--deliver", "--fail", "Connection refused, route down",
+                                         "--max-attempts", "2"};
   ASSERT_EQ(RunSimulatorOnce("mediasvc", args, data.dir.path()), 0);
   ASSERT_TRUE(Exists(data.Queue("TEST0042.MMS")));
   vyk::store::MmsControlSummary c = vyk::store::ReadMmsControlFile(data.Queue("TEST0042.INI"));
@@ -322,13 +344,16 @@ TEST(MediasvcDelivery, AFailingRouteLeavesTheRetryStateThenGivesUp) {
 
   ASSERT_EQ(RunSimulatorOnce("mediasvc", args, data.dir.path()), 0);
   EXPECT_FALSE(Exists(data.Queue("TEST0042.MMS")));
-  EXPECT_EQ(Outcome(data.dir / TodaysLog("MMSC"), "TEST0042", 7, 6), "Connection refused; route down");
+  EXPECT_EQ(Outcome(data.dir / TodaysLog("MMSC"), "TEST0042", 7, 6),
+            "Connection refused; route down");
   EXPECT_EQ(Today(data.dir.path(), "MMSOUT-VASP"), 0u);
 }
 
 TEST(MediasvcDelivery, DropsAReceivedMmsIntoTheStore) {
   MmscData data;
-  ASSERT_EQ(RunSimulatorOnce("mediasvc", {"--drop-mms", "+420777000111:Hello from the phone"}, data.dir.path()), 0);
+  ASSERT_EQ(RunSimulatorOnce("mediasvc", {"--drop-mms", "+420777000111:Hello from the phone"},
+                             data.dir.path()),
+            0);
   const std::string store = data.dir / "MMS-IN/";
   // The one header file in the store and its content directory.
   std::vector<std::string> headers;

@@ -115,7 +115,8 @@ void StyleParagraph(QTextBlock block) {
 void StyleInlineCode(QTextBlock block) {
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     QTextFragment f = it.fragment();
-    if (!f.isValid() || !f.charFormat().fontFixedPitch() || f.charFormat().isImageFormat()) continue;
+    if (!f.isValid() || !f.charFormat().fontFixedPitch() || f.charFormat().isImageFormat())
+      continue;
     QTextCursor c(block);
     c.setPosition(f.position());
     c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
@@ -128,10 +129,12 @@ void StyleInlineCode(QTextBlock block) {
 
 // A caption: the paragraph right after an image, all in italics.
 bool IsCaption(const QTextBlock& b) {
-  if (!b.isValid() || b.text().trimmed().isEmpty() || b.blockFormat().headingLevel() > 0) return false;
+  if (!b.isValid() || b.text().trimmed().isEmpty() || b.blockFormat().headingLevel() > 0)
+    return false;
   for (auto it = b.begin(); !it.atEnd(); ++it) {
     const QTextCharFormat f = it.fragment().charFormat();
-    if (f.isImageFormat() || (!f.fontItalic() && !it.fragment().text().trimmed().isEmpty())) return false;
+    if (f.isImageFormat() || (!f.fontItalic() && !it.fragment().text().trimmed().isEmpty()))
+      return false;
   }
   return true;
 }
@@ -148,7 +151,8 @@ void PlaceImages(QTextDocument& doc, const QString& imageDir, QPaintDevice* devi
     for (auto it = b.begin(); !it.atEnd(); ++it)
       if (it.fragment().charFormat().isImageFormat())
         for (int i = 0; i < it.fragment().length(); ++i)
-          images.push_back({it.fragment().position() + i, it.fragment().charFormat().toImageFormat()});
+          images.push_back(
+              {it.fragment().position() + i, it.fragment().charFormat().toImageFormat()});
   // An image's width and height are given in pixels of a 96 dpi screen; the layout scales
   // them to the device.
   const double toScreen = 96.0 / device->logicalDpiX();
@@ -242,7 +246,8 @@ double Points(QPaintDevice* device, double points) { return points * device->log
 TitleBlock TakeTitleBlock(QString& markdown) {
   TitleBlock t;
   // Comments are notes for the source's readers, never text of the manual.
-  static const QRegularExpression comment("<!--.*?-->\\s*", QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression comment("<!--.*?-->\\s*",
+                                          QRegularExpression::DotMatchesEverythingOption);
   markdown.remove(comment);
   static const QRegularExpression chapter("^## ", QRegularExpression::MultilineOption);
   const qsizetype body = markdown.indexOf(chapter);

@@ -54,7 +54,9 @@ bool BreaksBefore(const QTextBlock& b) {
   return b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
 }
 
-int PageOf(const QTextBlock& b, double pageHeight) { return static_cast<int>(FirstLineY(b) / pageHeight); }
+int PageOf(const QTextBlock& b, double pageHeight) {
+  return static_cast<int>(FirstLineY(b) / pageHeight);
+}
 
 // A heading (or a screenshot) at the foot of a page, whose next line (or caption) does not
 // fit below it, moves to the next page together with that line, and with the headings right
@@ -100,7 +102,8 @@ std::vector<TocEntry> Contents(QTextDocument& doc, double pageHeight) {
   return toc;
 }
 
-void DrawTitlePage(QPainter& p, const QRectF& page, const TitleBlock& title, const QString& iconPath) {
+void DrawTitlePage(QPainter& p, const QRectF& page, const TitleBlock& title,
+                   const QString& iconPath) {
   double y = page.top() + page.height() * 0.18;
   if (!iconPath.isEmpty()) {
     QSvgRenderer icon(iconPath);
@@ -162,8 +165,9 @@ struct PageFrame {
 };
 
 // The contents pages; the first of them is page `firstNumber`.
-void DrawContents(QPdfWriter& writer, QPainter& p, const PageFrame& frame, const std::vector<TocEntry>& toc,
-                  int linesPerPage, int bodyFirstPage, int firstNumber) {
+void DrawContents(QPdfWriter& writer, QPainter& p, const PageFrame& frame,
+                  const std::vector<TocEntry>& toc, int linesPerPage, int bodyFirstPage,
+                  int firstNumber) {
   const QRectF& body = frame.body;
   const double lineHeight = body.height() / linesPerPage;
   const auto rows = ContentsRows(toc.size(), linesPerPage);
@@ -182,8 +186,8 @@ void DrawContents(QPdfWriter& writer, QPainter& p, const PageFrame& frame, const
     }
     const TocEntry& e = toc[i];
     const double indent = e.level == 3 ? Points(p.device(), 16) : 0;
-    QRectF line(body.left() + indent, body.top() + rows[i].second * lineHeight, body.width() - indent,
-                lineHeight);
+    QRectF line(body.left() + indent, body.top() + rows[i].second * lineHeight,
+                body.width() - indent, lineHeight);
     p.setPen(e.level == 2 ? kTitleColour : Qt::black);
     p.setFont(Font(e.level == 2 ? 10.5 : 10, e.level == 2));
     p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, e.text);
@@ -228,8 +232,9 @@ bool WriteManualPdf(const PdfInput& input, QString& error) {
     error = "cannot write " + input.outputPath;
     return false;
   }
-  const PageFrame frame{body, footer,
-                        title.title + (title.lines.isEmpty() ? "" : "  \u2013  " + title.lines.first())};
+  const PageFrame frame{
+      body, footer,
+      title.title + (title.lines.isEmpty() ? "" : "  \u2013  " + title.lines.first())};
   DrawTitlePage(p, area, title, input.iconPath);
 
   const int linesPerPage = std::max(10, static_cast<int>(body.height() / Points(&writer, 14)));
@@ -255,7 +260,8 @@ bool WriteManualPdf(const PdfInput& input, QString& error) {
   }
   if (!missing.isEmpty())
     std::fprintf(stderr, "vyk-manual: warning: %lld image(s) not in %s, left out: %s\n",
-                 static_cast<long long>(missing.size()), qPrintable(input.imageDir), qPrintable(missing.join(", ")));
+                 static_cast<long long>(missing.size()), qPrintable(input.imageDir),
+                 qPrintable(missing.join(", ")));
   return true;
 }
 

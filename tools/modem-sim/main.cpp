@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     if (::symlink(device.c_str(), scenario.link.c_str()) != 0) std::perror("modem-sim: link");
   }
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnSignal;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGINT, &sa, nullptr);
@@ -187,10 +187,8 @@ int main(int argc, char** argv) {
     for (const std::string& line : inject.NewLines()) {
       std::pair<std::string, std::string> message;
       std::string reason;
-      if (modemsim::ParseIncoming(line, message, reason))
-        incoming.push_back(message);
-      else
-        log("INJECT REFUSED " + reason);
+      if (modemsim::ParseIncoming(line, message, reason)) incoming.push_back(message);
+      else log("INJECT REFUSED " + reason);
     }
     if (!incoming.empty() && model.Spoken()) {
       if (nextIncoming < 0) nextIncoming = NowMs() + scenario.incomingDelayMs;
@@ -224,7 +222,8 @@ int main(int argc, char** argv) {
     unsigned speed = 0;
     termios now{};
     if (::tcgetattr(master, &now) == 0) speed = Bps(::cfgetospeed(&now));
-    for (const modemsim::Reply& reply : model.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), speed)) {
+    for (const modemsim::Reply& reply :
+         model.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), speed)) {
       if (!reply.echo.empty()) WriteAll(master, reply.echo);
       if (reply.answer.empty() && !reply.hangup) continue;
       Sleep(scenario.delayMs);

@@ -214,8 +214,9 @@ std::string ModemModel::Execute(const std::string& command) {
   }
   if (upper == "AT+CPIN?") {
     if (cfun_ == 0) return "\r\n+CME ERROR: 13\r\n";
-    return Ok(std::string("+CPIN: ") +
-              (pukLocked_ ? "SIM PUK" : pinLocked_ ? "SIM PIN" : s_.readyText));
+    return Ok(std::string("+CPIN: ") + (pukLocked_   ? "SIM PUK"
+                                        : pinLocked_ ? "SIM PIN"
+                                                     : s_.readyText));
   }
   if (upper.rfind("AT+CPIN=", 0) == 0) return Pin(command);
   if (upper == "AT+CPINR" || upper.rfind("AT+CPINR=", 0) == 0)
@@ -452,7 +453,8 @@ std::string ModemModel::List(const std::string& which) {
   if (which == "ALL" || which == "4") wanted = -1;
   else if (which == "REC UNREAD" || which == "0") wanted = 0;
   else if (which == "REC READ" || which == "1") wanted = 1;
-  else if (which == "STO UNSENT" || which == "STO SENT" || which == "2" || which == "3") return Ok();
+  else if (which == "STO UNSENT" || which == "STO SENT" || which == "2" || which == "3")
+    return Ok();
   else return "\r\n+CMS ERROR: 302\r\n";
   std::string body;
   std::vector<int> indexes;

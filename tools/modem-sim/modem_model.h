@@ -79,7 +79,7 @@ class ModemModel {
   bool textMode_ = false;
   std::string cscs_ = "GSM";
   int cnmiMt_ = 1;
-  bool entryText_ = false;       // the entry is text mode (else a PDU)
+  bool entryText_ = false;  // the entry is text mode (else a PDU)
   std::string entryDestination_;
   int entryLength_ = 0;
   std::string entry_;

@@ -37,55 +37,93 @@ bool Apply(const std::string& key, const std::string& value, bool hasValue, Scen
     std::size_t at = 0;
     while (at <= value.size()) {
       std::size_t comma = value.find(',', at);
-      std::string part = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      std::string part =
+          value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
       int n = 0;
       if (!ParseInt(part, n)) return error = "bad speed " + part, false;
       s.speeds.push_back(static_cast<unsigned>(n));
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
-  } else if (key == "echo") { ok = need() && ParseBool(value, s.echo);
-  } else if (key == "pin") { ok = need(); s.pin = value;
-  } else if (key == "ready-text") { ok = need(); s.readyText = value;
-  } else if (key == "cfun") { ok = need() && ParseInt(value, s.cfun);
-  } else if (key == "csms0") { ok = need() && ParseBool(value, s.csms0);
-  } else if (key == "csms128") { ok = need() && ParseBool(value, s.csms128);
-  } else if (key == "csms-refusals") { ok = need() && ParseInt(value, s.csmsRefusals);
-  } else if (key == "cmgf0") { ok = need() && ParseBool(value, s.cmgf0);
-  } else if (key == "cmgf1") { ok = need() && ParseBool(value, s.cmgf1);
+  } else if (key == "echo") {
+    ok = need() && ParseBool(value, s.echo);
+  } else if (key == "pin") {
+    ok = need();
+    s.pin = value;
+  } else if (key == "ready-text") {
+    ok = need();
+    s.readyText = value;
+  } else if (key == "cfun") {
+    ok = need() && ParseInt(value, s.cfun);
+  } else if (key == "csms0") {
+    ok = need() && ParseBool(value, s.csms0);
+  } else if (key == "csms128") {
+    ok = need() && ParseBool(value, s.csms128);
+  } else if (key == "csms-refusals") {
+    ok = need() && ParseInt(value, s.csmsRefusals);
+  } else if (key == "cmgf0") {
+    ok = need() && ParseBool(value, s.cmgf0);
+  } else if (key == "cmgf1") {
+    ok = need() && ParseBool(value, s.cmgf1);
   } else if (key == "cmgs") {
     ok = need() && (value == "prompt" || value == "ok" || value == "error" || value == "silent");
     s.cmgs = value;
-  } else if (key == "data-mode") { s.dataMode = true;
-  } else if (key == "cfun-reset") { ok = need() && ParseBool(value, s.cfunReset);
-  } else if (key == "e2reset") { ok = need() && ParseBool(value, s.e2Reset);
-  } else if (key == "bang-reset") { ok = need() && ParseBool(value, s.bangReset);
-  } else if (key == "cfun1") { ok = need() && ParseBool(value, s.cfun1);
-  } else if (key == "cops-wait") { ok = need() && ParseInt(value, s.copsWait);
-  } else if (key == "silent") { s.silent = true;
-  } else if (key == "silent-after") { ok = need() && ParseInt(value, s.silentAfter);
-  } else if (key == "garbage") { s.garbage = true;
-  } else if (key == "long-answer") { ok = need() && ParseInt(value, s.longAnswer);
-  } else if (key == "hangup-on") { ok = need(); s.hangupOn = value;
-  } else if (key == "unsolicited") { s.unsolicited = true;
-  } else if (key == "delay-ms") { ok = need() && ParseInt(value, s.delayMs);
+  } else if (key == "data-mode") {
+    s.dataMode = true;
+  } else if (key == "cfun-reset") {
+    ok = need() && ParseBool(value, s.cfunReset);
+  } else if (key == "e2reset") {
+    ok = need() && ParseBool(value, s.e2Reset);
+  } else if (key == "bang-reset") {
+    ok = need() && ParseBool(value, s.bangReset);
+  } else if (key == "cfun1") {
+    ok = need() && ParseBool(value, s.cfun1);
+  } else if (key == "cops-wait") {
+    ok = need() && ParseInt(value, s.copsWait);
+  } else if (key == "silent") {
+    s.silent = true;
+  } else if (key == "silent-after") {
+    ok = need() && ParseInt(value, s.silentAfter);
+  } else if (key == "garbage") {
+    s.garbage = true;
+  } else if (key == "long-answer") {
+    ok = need() && ParseInt(value, s.longAnswer);
+  } else if (key == "hangup-on") {
+    ok = need();
+    s.hangupOn = value;
+  } else if (key == "unsolicited") {
+    s.unsolicited = true;
+  } else if (key == "delay-ms") {
+    ok = need() && ParseInt(value, s.delayMs);
   } else if (key == "answer") {
     if (!need()) return false;
     std::size_t arrow = value.find(" => ");
     if (arrow == std::string::npos) return error = "--answer wants 'COMMAND => ANSWER'", false;
     s.answers.emplace_back(value.substr(0, arrow), Unescape(value.substr(arrow + 4)));
-  } else if (key == "pin-attempts") { ok = need() && ParseInt(value, s.pinAttempts);
-  } else if (key == "puk") { ok = need(); s.puk = value;
-  } else if (key == "sent-record") { ok = need(); s.sentRecord = value;
+  } else if (key == "pin-attempts") {
+    ok = need() && ParseInt(value, s.pinAttempts);
+  } else if (key == "puk") {
+    ok = need();
+    s.puk = value;
+  } else if (key == "sent-record") {
+    ok = need();
+    s.sentRecord = value;
   } else if (key == "incoming") {
     if (!need()) return false;
     std::pair<std::string, std::string> message;
     if (!ParseIncoming(value, message, error)) return false;
     s.incoming.push_back(message);
-  } else if (key == "incoming-delay-ms") { ok = need() && ParseInt(value, s.incomingDelayMs);
-  } else if (key == "inject") { ok = need(); s.inject = value;
-  } else if (key == "record") { ok = need(); s.record = value;
-  } else if (key == "link") { ok = need(); s.link = value;
+  } else if (key == "incoming-delay-ms") {
+    ok = need() && ParseInt(value, s.incomingDelayMs);
+  } else if (key == "inject") {
+    ok = need();
+    s.inject = value;
+  } else if (key == "record") {
+    ok = need();
+    s.record = value;
+  } else if (key == "link") {
+    ok = need();
+    s.link = value;
   } else {
     error = "unknown option --" + key;
     return false;
@@ -109,7 +147,8 @@ bool ParseFile(const std::string& path, Scenario& s, std::string& error) {
     line = line.substr(start);
     std::size_t space = line.find(' ');
     std::string key = line.substr(0, space);
-    std::string value = space == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', space));
+    std::string value =
+        space == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', space));
     if (!Apply(key, value, space != std::string::npos, s, error)) return false;
   }
   return true;

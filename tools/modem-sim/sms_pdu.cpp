@@ -11,14 +11,14 @@ namespace {
 // The GSM 7-bit default alphabet (3GPP TS 23.038), as UTF-8; 0x1B is the escape to the
 // extension table.
 const char* const kGsm7[128] = {
-    "@", "£", "$", "¥", "è", "é", "ù", "ì", "ò", "Ç", "\n", "Ø", "ø", "\r", "Å", "å",
-    "Δ", "_", "Φ", "Γ", "Λ", "Ω", "Π", "Ψ", "Σ", "Θ", "Ξ", "\x1b", "Æ", "æ", "ß", "É",
-    " ", "!", "\"", "#", "¤", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
-    "¡", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "Ä", "Ö", "Ñ", "Ü", "§",
-    "¿", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "ä", "ö", "ñ", "ü", "à"};
+    "@", "£", "$",  "¥", "è", "é", "ù", "ì", "ò", "Ç", "\n", "Ø",    "ø", "\r", "Å", "å",
+    "Δ", "_", "Φ",  "Γ", "Λ", "Ω", "Π", "Ψ", "Σ", "Θ", "Ξ",  "\x1b", "Æ", "æ",  "ß", "É",
+    " ", "!", "\"", "#", "¤", "%", "&", "'", "(", ")", "*",  "+",    ",", "-",  ".", "/",
+    "0", "1", "2",  "3", "4", "5", "6", "7", "8", "9", ":",  ";",    "<", "=",  ">", "?",
+    "¡", "A", "B",  "C", "D", "E", "F", "G", "H", "I", "J",  "K",    "L", "M",  "N", "O",
+    "P", "Q", "R",  "S", "T", "U", "V", "W", "X", "Y", "Z",  "Ä",    "Ö", "Ñ",  "Ü", "§",
+    "¿", "a", "b",  "c", "d", "e", "f", "g", "h", "i", "j",  "k",    "l", "m",  "n", "o",
+    "p", "q", "r",  "s", "t", "u", "v", "w", "x", "y", "z",  "ä",    "ö", "ñ",  "ü", "à"};
 
 struct Extension {
   std::uint8_t code;
@@ -79,7 +79,11 @@ std::vector<std::uint32_t> CodePoints(const std::string& text) {
   std::vector<std::uint32_t> cps;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    const int extra = c < 0x80         ? 0
+                      : (c >> 5) == 6  ? 1
+                      : (c >> 4) == 14 ? 2
+                      : (c >> 3) == 30 ? 3
+                                       : -1;
     if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
       cps.push_back(0xFFFD);
       ++i;
@@ -221,7 +225,9 @@ std::vector<std::uint8_t> EncodeAddress(const std::string& number) {
   }
   out.push_back(static_cast<std::uint8_t>(digits.size()));
   out.push_back(international ? 0x91 : 0x81);
-  auto nibble = [](char c) -> std::uint8_t { return c == '*' ? 10 : c == '#' ? 11 : static_cast<std::uint8_t>(c - '0'); };
+  auto nibble = [](char c) -> std::uint8_t {
+    return c == '*' ? 10 : c == '#' ? 11 : static_cast<std::uint8_t>(c - '0');
+  };
   for (std::size_t i = 0; i < digits.size(); i += 2) {
     std::uint8_t lo = nibble(digits[i]);
     std::uint8_t hi = i + 1 < digits.size() ? nibble(digits[i + 1]) : 0x0F;
@@ -289,7 +295,8 @@ bool DecodeSubmitPdu(std::string_view hex, int tpduLength, SubmitPdu& out, std::
   if (udOctets > rest) return error = "user data runs past the PDU", false;
   std::size_t headerOctets = 0;
   if (udhi) {
-    if (rest < 1 || b[at] + 1u > udOctets) return error = "user data header runs past the data", false;
+    if (rest < 1 || b[at] + 1u > udOctets)
+      return error = "user data header runs past the data", false;
     headerOctets = b[at] + 1u;
     for (std::size_t i = at + 1; i + 1 < at + headerOctets;) {
       std::uint8_t iei = b[i], len = b[i + 1];
@@ -319,8 +326,8 @@ bool DecodeSubmitPdu(std::string_view hex, int tpduLength, SubmitPdu& out, std::
     const std::size_t headerSeptets = (headerOctets * 8 + 6) / 7;
     const unsigned fill = static_cast<unsigned>(headerSeptets * 7 - headerOctets * 8);
     if (udl < headerSeptets) return error = "user data length shorter than its header", false;
-    std::vector<std::uint8_t> septets = Unpack7(b.data() + at + headerOctets, udOctets - headerOctets,
-                                                udl - headerSeptets, fill);
+    std::vector<std::uint8_t> septets =
+        Unpack7(b.data() + at + headerOctets, udOctets - headerOctets, udl - headerSeptets, fill);
     out.text = FromGsm7(septets);
   }
   return true;
@@ -334,7 +341,8 @@ bool FitsOneMessage(const std::string& text) {
 
 bool EncodeDeliverPdu(const std::string& sender, const std::string& text,
                       const std::string& timestamp, std::string& hex, int& tpduLength) {
-  std::vector<std::uint8_t> pdu = {0x07, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50};  // SMSC +447785016005
+  std::vector<std::uint8_t> pdu = {0x07, 0x91, 0x44, 0x77,
+                                   0x58, 0x10, 0x06, 0x50};  // SMSC +447785016005
   const std::size_t smscOctets = pdu.size();
   pdu.push_back(0x04);  // SMS-DELIVER, no more messages waiting
   std::vector<std::uint8_t> address = EncodeAddress(sender);

@@ -36,7 +36,8 @@ void Counter(const char* name, unsigned base, unsigned swing) {
   int d = monitor::DayIndex(today);
   for (int k = 0; k <= d; ++k) {
     unsigned v = base + static_cast<unsigned>((swing + 1) * (0.5 + 0.5 * std::sin(k * 0.45)));
-    for (int b = 0; b < 4; ++b) bytes[static_cast<std::size_t>(k * 4 + b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    for (int b = 0; b < 4; ++b)
+      bytes[static_cast<std::size_t>(k * 4 + b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
   }
   Write("STATS/" + std::string(name) + "-" + std::to_string(today.year) + ".CTR", bytes);
 }

@@ -2,12 +2,12 @@
 // directory it fills itself.
 //
 //   vyk-screenshots OUTPUT_DIR [NAME...]     (VYKSMS_DATA_DIR must name an empty directory)
+#include <stdlib.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QThread>
-
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,9 +11,9 @@
 namespace vyk::shots {
 
 struct Shot {
-  QString name;                            // the PNG file's name without ".png"
-  std::function<QWidget*()> make;          // builds the window, not shown yet
-  std::function<void(QWidget*)> prepare;   // after it is shown (select a tab, click, ...)
+  QString name;                           // the PNG file's name without ".png"
+  std::function<QWidget*()> make;         // builds the window, not shown yet
+  std::function<void(QWidget*)> prepare;  // after it is shown (select a tab, click, ...)
 };
 
 std::vector<Shot> ShellShots();

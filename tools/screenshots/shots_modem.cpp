@@ -1,10 +1,10 @@
 // The wizard's Select Modem, Modem Settings and Server Settings steps, the Add Modem dialog,
 // the modem test dialog with a dialogue, and the Modem and Server pages of the main sheet.
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QTabWidget>
 #include <QWizard>
-
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -30,7 +30,8 @@ void ModemDemo() {
   std::string byId = DataDir() + "by-id/";
   if (!config::IsDirectory(byId)) {
     config::CreateSharedDirectory(byId);
-    for (const char* name : {"usb-Demo_GSM_Modem_0001-if00-port0", "usb-Demo_LTE_Modem_0002-if02-port0"})
+    for (const char* name :
+         {"usb-Demo_GSM_Modem_0001-if00-port0", "usb-Demo_LTE_Modem_0002-if02-port0"})
       if (::symlink("/dev/null", (byId + name).c_str()) != 0)
         std::fprintf(stderr, "vyk-screenshots: cannot list the demo modem %s\n", name);
   }
@@ -89,7 +90,8 @@ std::vector<Shot> ModemShots() {
       {"connection-test-wait",
        [] {
          auto* d = new ui::WaitDialog();
-         d->SetTexts("Test in Progress", "Connection test in progress.\r\n\r\nPlease be patient...");
+         d->SetTexts("Test in Progress",
+                     "Connection test in progress.\r\n\r\nPlease be patient...");
          d->SetCancel([] {});
          return d;
        },

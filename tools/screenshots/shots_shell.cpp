@@ -6,16 +6,16 @@
 #include <QTabWidget>
 #include <QWizard>
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
 #include "app/main_sheet_dialog.h"
 #include "app/page_catalog_qt.h"
 #include "app/setup_wizard_dialog.h"
 #include "monitor/counter_chart_dialog.h"
 #include "monitor/event_log_dialog.h"
-
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
-#include <memory>
 #include "shots.h"
 
 namespace vyk::shots {
@@ -30,9 +30,17 @@ std::string DemoJournal() {
   if (written) return dir;
   written = true;
   std::filesystem::create_directories(dir);
-  FILE* p = ::popen(("/lib/systemd/systemd-journal-remote --output=" + dir + "demo.journal - 2>/dev/null").c_str(), "w");
+  FILE* p =
+      ::popen(("/lib/systemd/systemd-journal-remote --output=" + dir + "demo.journal - 2>/dev/null")
+                  .c_str(),
+              "w");
   if (!p) return dir;
-  struct E { int prio; const char* id; const char* text; const char* unit = "VykSMS.service"; } entries[] = {
+  struct E {
+    int prio;
+    const char* id;
+    const char* text;
+    const char* unit = "VykSMS.service";
+  } entries[] = {
       {6, "VykSMS", "VykSMS service started"},
       {6, "VykSMS", "Modem usb-Demo_GSM_Modem_0001-if00-port0 initialised, signal 21"},
       {6, "cron", "session opened", "cron.service"},
@@ -46,9 +54,10 @@ std::string DemoJournal() {
   for (const E& e : entries) {
     t += 420;
     ++seq;
-    std::fprintf(p, "__CURSOR=s=0;i=%d\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%d\n"
-                    "_BOOT_ID=0123456789abcdef0123456789abcdef\n_SYSTEMD_UNIT=%s\n_UID=0\n"
-                    "SYSLOG_IDENTIFIER=%s\nPRIORITY=%d\nMESSAGE=%s\n\n",
+    std::fprintf(p,
+                 "__CURSOR=s=0;i=%d\n__REALTIME_TIMESTAMP=%lld000000\n__MONOTONIC_TIMESTAMP=%d\n"
+                 "_BOOT_ID=0123456789abcdef0123456789abcdef\n_SYSTEMD_UNIT=%s\n_UID=0\n"
+                 "SYSLOG_IDENTIFIER=%s\nPRIORITY=%d\nMESSAGE=%s\n\n",
                  seq, t, seq, e.unit, e.id, e.prio, e.text);
   }
   ::pclose(p);
@@ -74,7 +83,8 @@ std::vector<Shot> ShellShots() {
        },
        [](QWidget* w) {
          auto* wizard = static_cast<QWizard*>(w);
-         if (auto* yes = wizard->currentPage()->findChild<QRadioButton*>("yesRadio")) yes->setChecked(true);
+         if (auto* yes = wizard->currentPage()->findChild<QRadioButton*>("yesRadio"))
+           yes->setChecked(true);
        }},
       {"main-sheet-status", [] { return new ui::MainSheet(ui::MainSheetPages(), "manual"); },
        ShowTab("Status")},
@@ -82,17 +92,18 @@ std::vector<Shot> ShellShots() {
        ShowTab("Debug Logs")},
       {"event-log",
        [] {
-         return static_cast<QWidget*>(
-             new ui::EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
+         return static_cast<QWidget*>(new ui::EventLogWindow(
+             nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
        },
        nullptr},
       {"event-log-search",
        [] {
-         return static_cast<QWidget*>(
-             new ui::EventLogWindow(nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
+         return static_cast<QWidget*>(new ui::EventLogWindow(
+             nullptr, std::make_unique<monitor::EventLogReader>(DemoJournal())));
        },
        [](QWidget* w) { w->findChild<QLineEdit*>("searchEdit")->setText("message"); }},
-      {"counter-chart", [] { return static_cast<QWidget*>(ui::MakeCounterChart(nullptr)); }, nullptr},
+      {"counter-chart", [] { return static_cast<QWidget*>(ui::MakeCounterChart(nullptr)); },
+       nullptr},
   };
 }
 

@@ -44,7 +44,8 @@ void SendAndDeliverSms(ui::TestMessagePage* page) {
   char log[64];
   std::snprintf(log, sizeof log, "SMSOUT-%04d%02d%02d.LOG", d.year, d.month, d.day);
   std::ofstream(DataDir() + log, std::ios::binary | std::ios::app)
-      << "2010-01-27 15:30:00," << name << ".REQ,+15551234567,usb-Demo_GSM_Modem_0001-if00-port0,OK\r\n";
+      << "2010-01-27 15:30:00," << name
+      << ".REQ,+15551234567,usb-Demo_GSM_Modem_0001-if00-port0,OK\r\n";
   page->Tick();  // sees the request gone and reads the log
   page->Tick();  // a second later the buttons follow
 }

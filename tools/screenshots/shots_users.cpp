@@ -27,8 +27,11 @@ std::uint32_t DemoUsers() {
       const char* name;
       const char* fullName;
       bool smpp;
-    } demo[] = {{"alice", "Alice Able", true},   {"bob", "Bob Brown", false},  {"carol", "Carol Cole", true},
-                {"dispatch", "Dispatch Desk", true}, {"web", "Web Front Office", false}};
+    } demo[] = {{"alice", "Alice Able", true},
+                {"bob", "Bob Brown", false},
+                {"carol", "Carol Cole", true},
+                {"dispatch", "Dispatch Desk", true},
+                {"web", "Web Front Office", false}};
     for (const Demo& d : demo) {
       UserRecord r{};
       std::strcpy(r.UserName, d.name);
@@ -43,9 +46,13 @@ std::uint32_t DemoUsers() {
     config::WriteProfileString(ini, "Inbound SMS Routing", "alice", "+15551230100,+15551230101");
     config::WriteProfileString(ini, "SMSGW", "ReceiveSMS", "Yes");
     config::WriteProfileString(ini, "SMSGW", "ReceiveMMS", "Yes");
-    config::WriteProfileString(ini, "SMSGW", "ReceiveSMSCommand1", "INFO\thttp://intranet.example/sms?from=@@SENDER@@&text=@@SMS@@\tYes");
-    config::WriteProfileString(ini, "SMSGW", "ReceiveSMSCommand2", "*\t/usr/local/bin/sms-log @@SENDER@@ @@FULLSMS@@\tNo");
-    config::WriteProfileString(ini, "SMSGW", "ReceiveSMSCommand3", "STOP\thttps://crm.example/unsubscribe?n=@@SENDER@@\tYes");
+    config::WriteProfileString(
+        ini, "SMSGW", "ReceiveSMSCommand1",
+        "INFO\thttp://intranet.example/sms?from=@@SENDER@@&text=@@SMS@@\tYes");
+    config::WriteProfileString(ini, "SMSGW", "ReceiveSMSCommand2",
+                               "*\t/usr/local/bin/sms-log @@SENDER@@ @@FULLSMS@@\tNo");
+    config::WriteProfileString(ini, "SMSGW", "ReceiveSMSCommand3",
+                               "STOP\thttps://crm.example/unsubscribe?n=@@SENDER@@\tYes");
     return h;
   }();
   return handle;
@@ -76,7 +83,10 @@ std::vector<Shot> UsersShots() {
        nullptr},
       {"main-sheet-2way", SheetOn("2-Way"), nullptr},
       {"command-editor",
-       [] { return new ui::CommandEditor("INFO\thttp://intranet.example/sms?from=@@SENDER@@&text=@@SMS@@\tYes"); },
+       [] {
+         return new ui::CommandEditor(
+             "INFO\thttp://intranet.example/sms?from=@@SENDER@@&text=@@SMS@@\tYes");
+       },
        nullptr},
       {"mm7-dialog",
        [] {

@@ -1,5 +1,5 @@
-// The four message list windows with rows, the MMS details dialog and the text viewer. Their demo messages
-// are written when the first of these windows is made, so the other windows' shots show
+// The four message list windows with rows, the MMS details dialog and the text viewer. Their demo
+// messages are written when the first of these windows is made, so the other windows' shots show
 // the demo data directory as it was.
 #include <QLineEdit>
 #include <QTableView>
@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "interaction/text_viewer_dialog.h"
-#include "store/list_window_logic.h"
-#include "store/list_window_dialog.h"
-#include "store/mms_details_dialog.h"
 #include "shots.h"
+#include "store/list_window_dialog.h"
+#include "store/list_window_logic.h"
+#include "store/mms_details_dialog.h"
 
 namespace vyk::shots {
 
@@ -40,7 +40,8 @@ void FillStoreDemoData() {
         "LastErrorInfo=HTTP 503 from MMSC\r\n[Recipients]\r\n1=+15557770003/TYPE=PLMN\r\n");
   // Received SMS: plain text, 7-bit and UCS-2 bodies; one still queued for routing.
   Write("SMS-IN/COM1-/00000101.SMS",
-        "[SMS-IN]\r\nSender=+15557770001\r\nPhoneNumber=+15551230100\r\nData=Running 10 min late, start without me\r\n");
+        "[SMS-IN]\r\nSender=+15557770001\r\nPhoneNumber=+15551230100\r\nData=Running 10 min late, "
+        "start without me\r\n");
   Write("SMS-IN/COM1-/00000102.SMS",
         "[SMS-IN]\r\nSender=+15557770002\r\nPhoneNumber=+15551230100\r\nbinary=1\r\ndcs=00\r\n"
         "Data=D4F29C0E\r\n");
@@ -50,7 +51,8 @@ void FillStoreDemoData() {
   Write("SMS-IN/00000104.IN",
         "[SMS-IN]\r\nSender=+15557770004\r\nPhoneNumber=+15551230100\r\nData=STATUS\r\n");
   Write("SMS-IN/00000105.SMS",
-        "[SMS-IN]\r\nSender=+15557770005\r\nPhoneNumber=+15551230100\r\nData=Order 4471 received, thanks\r\n");
+        "[SMS-IN]\r\nSender=+15557770005\r\nPhoneNumber=+15551230100\r\nData=Order 4471 received, "
+        "thanks\r\n");
   // Received MMS: header files and their content directories.
   Write("MMS-IN/M0000042/image.jpg", "jpeg");
   Write("MMS-IN/M0000042/pres.smil", "<smil/>");
@@ -58,7 +60,8 @@ void FillStoreDemoData() {
   Write("MMS-IN/M0000042.HDR",
         "X-Mms-Message-Type: m-retrieve-conf\r\nFrom: +15557770001/TYPE=PLMN\r\n"
         "To: +15551230100/TYPE=PLMN\r\nSubject: Holiday photo\r\n"
-        "Date: Wed, 27 Jan 2010 15:30:00 +0000\r\nContent-Type: application/vnd.wap.multipart.related\r\n"
+        "Date: Wed, 27 Jan 2010 15:30:00 +0000\r\nContent-Type: "
+        "application/vnd.wap.multipart.related\r\n"
         "X-VykMMS-Content-Location: M0000042\\pres.smil;application/smil\r\n"
         "X-VykMMS-Content-Location: M0000042\\image.jpg;image/jpeg\r\n"
         "X-VykMMS-Content-Location: M0000042\\text1;text/plain; charset=utf-8\r\n");

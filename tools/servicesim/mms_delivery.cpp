@@ -36,7 +36,8 @@ std::vector<std::string> QueuedMessages(const std::string& dir) {
   if (!d) return found;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name.size() > 4 && vyk::config::EqualNoCase(std::string_view(name).substr(name.size() - 4), ".MMS") &&
+    if (name.size() > 4 &&
+        vyk::config::EqualNoCase(std::string_view(name).substr(name.size() - 4), ".MMS") &&
         vyk::config::IsPlainFile(dir + name))
       found.push_back(name);
   }
@@ -70,8 +71,9 @@ void LogMms(const std::string& message, const std::string& sender, const std::st
             const std::string& route, const std::string& outcome) {
   // time, direction, sender, recipient, route, outcome, file name
   AppendLogLine(vyk::companion::ProgramDataDirectory(), TodaysLogName("MMSC"),
-                LogField(LocalTimestamp()) + ",OUT," + LogField(sender) + "," + LogField(recipient) + "," +
-                    LogField(route) + "," + LogField(outcome) + "," + LogField(message));
+                LogField(LocalTimestamp()) + ",OUT," + LogField(sender) + "," +
+                    LogField(recipient) + "," + LogField(route) + "," + LogField(outcome) + "," +
+                    LogField(message));
 }
 
 long SecondsSinceChange(const std::string& path) {
@@ -124,12 +126,14 @@ int DeliverMmsQueue(const MmsDeliveryOptions& options) {
 std::string DropReceivedMms(const std::string& sender, const std::string& text) {
   const std::string dir = vyk::config::ReceivedMmsDir();
   static int serial = 0;
-  const std::string name = CompactTimestamp() + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  const std::string name =
+      CompactTimestamp() + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
   if (!vyk::config::CreateSharedDirectory(dir + name)) return "";
   if (!WriteWhole(dir + name + "/text.txt", text)) return "";
   // Content locations are relative to the store, written the services' way with "\".
-  std::string header = "From: " + sender + "/TYPE=PLMN\r\nTo: modem\r\nSubject: VykSMS Test Message\r\n" +
-                       "X-VykMMS-Content-Location: " + name + "\\text.txt;text/plain;charset=utf-8\r\n";
+  std::string header =
+      "From: " + sender + "/TYPE=PLMN\r\nTo: modem\r\nSubject: VykSMS Test Message\r\n" +
+      "X-VykMMS-Content-Location: " + name + "\\text.txt;text/plain;charset=utf-8\r\n";
   if (!WriteWhole(dir + name + ".HDR", header)) return "";
   CountToday("MMSIN-MODEM");
   return dir + name + ".HDR";

@@ -217,11 +217,13 @@ int main(int argc, char** argv) {
     sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%d", prio, "SYSLOG_IDENTIFIER=%s",
                     o.journalId.c_str(), nullptr);
   for (auto& [name, text] : o.modemErrors) WriteModemError(name, text);
-  for (auto& c : o.counters) servicesim::SetCounter(c.name, c.date.year, c.date.month, c.date.day, c.value);
+  for (auto& c : o.counters)
+    servicesim::SetCounter(c.name, c.date.year, c.date.month, c.date.day, c.value);
 #ifdef SIM_MMSC
   for (auto& [sender, text] : o.dropMms) {
     std::string header = servicesim::DropReceivedMms(sender, text);
-    if (header.empty()) std::fprintf(stderr, "%s (simulator): the received MMS could not be stored\n", kName);
+    if (header.empty())
+      std::fprintf(stderr, "%s (simulator): the received MMS could not be stored\n", kName);
   }
 #endif
   if (o.once) {
@@ -264,7 +266,8 @@ int main(int argc, char** argv) {
     if (r >= 0) ::close(r);
   }
   std::fprintf(stderr, "%s (simulator) running, status block %s\n", kName, name.c_str());
-  for (unsigned tick = 0; !g_stop && (o.ignoreStop || block[vyk::service::kStopRequestByte] == 0); ++tick) {
+  for (unsigned tick = 0; !g_stop && (o.ignoreStop || block[vyk::service::kStopRequestByte] == 0);
+       ++tick) {
     if (o.deliver && tick % 20 == 0) DeliveryPass(o);  // once a second
     ::usleep(50 * 1000);
   }

@@ -27,8 +27,8 @@ std::tm LocalNow() {
 std::string LocalTimestamp() {
   std::tm tm = LocalNow();
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
 }
 
@@ -43,8 +43,9 @@ std::string CompactTimestamp() {
 std::string TodaysLogName(const char* prefix) {
   std::tm tm = LocalNow();
   char text[64];
-  std::snprintf(text, sizeof text, "%s-%04u%02u%02u.LOG", prefix, static_cast<unsigned>(tm.tm_year + 1900),
-                static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
+  std::snprintf(text, sizeof text, "%s-%04u%02u%02u.LOG", prefix,
+                static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
+                static_cast<unsigned>(tm.tm_mday));
   return text;
 }
 
@@ -56,7 +57,8 @@ std::string LogField(std::string text) {
   return text;
 }
 
-void AppendLogLine(const std::string& directory, const std::string& fileName, const std::string& line) {
+void AppendLogLine(const std::string& directory, const std::string& fileName,
+                   const std::string& line) {
   vyk::config::CreateSharedDirectory(directory);
   int fd = vyk::config::OpenShared(directory + fileName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
@@ -64,7 +66,8 @@ void AppendLogLine(const std::string& directory, const std::string& fileName, co
     return;
   }
   std::string text = line + "\r\n";
-  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::perror("log file");
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    std::perror("log file");
   ::close(fd);
 }
 

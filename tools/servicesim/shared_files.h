@@ -6,7 +6,8 @@
 namespace servicesim {
 
 // Appends one line (CR LF added) to `directory` + name, creating it shared.
-void AppendLogLine(const std::string& directory, const std::string& fileName, const std::string& line);
+void AppendLogLine(const std::string& directory, const std::string& fileName,
+                   const std::string& line);
 // "<prefix>-YYYYMMDD.LOG" for today (local time).
 std::string TodaysLogName(const char* prefix);
 // "YYYY-MM-DD hh:mm:ss", local time.

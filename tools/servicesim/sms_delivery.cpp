@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -35,7 +35,8 @@ using vyk::modem::Port;
 
 bool HasSuffixNoCase(const std::string& name, std::string_view suffix) {
   return name.size() > suffix.size() &&
-         vyk::config::EqualNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
+         vyk::config::EqualNoCase(std::string_view(name).substr(name.size() - suffix.size()),
+                                  suffix);
 }
 
 // Request files of one directory (case-insensitive "*.REQ"), sorted.
@@ -78,7 +79,9 @@ std::string ReadUntil(Port& port, int seconds, bool (*done)(const std::string&))
 bool IsFinal(const std::string& t) {
   return vyk::modem::ResponseHasOk(t) || t.find("ERROR") != std::string::npos;
 }
-bool IsPromptOrFinal(const std::string& t) { return t.find("> ") != std::string::npos || IsFinal(t); }
+bool IsPromptOrFinal(const std::string& t) {
+  return t.find("> ") != std::string::npos || IsFinal(t);
+}
 
 // The error line of a modem answer ("+CMS ERROR: 304"), or a description when there is none.
 std::string ErrorOf(const std::string& answer, const char* what) {
@@ -137,7 +140,8 @@ bool SendOne(Port& port, const vyk::store::SmsMessageRecord& r, bool pdu, std::s
     return false;
   }
   std::size_t end = answer.find_first_of("\r\n", at);
-  std::string ref = answer.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+  std::string ref =
+      answer.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
   ref.erase(0, ref.find_first_not_of(' '));
   vyk::config::TrimRight(ref);
   *reference = ref;
@@ -149,7 +153,8 @@ constexpr long kWritingGraceSeconds = 5;
 // A number the AT+CMGS command can carry: an optional "+" and digits.
 bool IsDialable(const std::string& number) {
   std::size_t start = !number.empty() && number[0] == '+' ? 1 : 0;
-  return number.size() > start && number.find_first_not_of("0123456789", start) == std::string::npos;
+  return number.size() > start &&
+         number.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
 long SecondsSinceChange(const std::string& path) {
@@ -161,7 +166,8 @@ long SecondsSinceChange(const std::string& path) {
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string SmsLogDirectory() {
-  std::string dir = vyk::config::ReadProfileString(vyk::config::GatewayIniPath(), vyk::config::keys::kSectionGateway,
+  std::string dir = vyk::config::ReadProfileString(vyk::config::GatewayIniPath(),
+                                                   vyk::config::keys::kSectionGateway,
                                                    vyk::config::keys::kLogDirectory);
   if (dir.empty()) return vyk::companion::ProgramDataDirectory();
   if (dir.back() != '/') dir += '/';
@@ -176,17 +182,19 @@ void WriteModemErrorFile(const std::string& modem, const std::string& text) {
   ::close(fd);
 }
 
-void LogOutcome(const std::string& request, const vyk::store::SmsMessageRecord& r, const std::string& modem,
-                const std::string& outcome, const std::string& reference) {
+void LogOutcome(const std::string& request, const vyk::store::SmsMessageRecord& r,
+                const std::string& modem, const std::string& outcome,
+                const std::string& reference) {
   // time, file name, recipient, modem, outcome, message reference
   AppendLogLine(SmsLogDirectory(), TodaysLogName("SMSOUT"),
-                LogField(LocalTimestamp()) + "," + LogField(BaseName(request)) + "," + LogField(r.PhoneNumber) +
-                    "," + LogField(modem) + "," + LogField(outcome) + "," + LogField(reference));
+                LogField(LocalTimestamp()) + "," + LogField(BaseName(request)) + "," +
+                    LogField(r.PhoneNumber) + "," + LogField(modem) + "," + LogField(outcome) +
+                    "," + LogField(reference));
 }
 
 // A failed attempt: the retry state goes into the request, or the request is given up.
-void RecordFailure(const std::string& request, const vyk::store::SmsMessageRecord& r, const std::string& modem,
-                   const std::string& error, int maxAttempts) {
+void RecordFailure(const std::string& request, const vyk::store::SmsMessageRecord& r,
+                   const std::string& modem, const std::string& error, int maxAttempts) {
   using vyk::config::WriteProfileString;
   int attempts = std::max(0, r.RetryCount) + 1;
   if (attempts >= maxAttempts) {
@@ -230,18 +238,22 @@ std::vector<std::string> QuotedValues(const std::string& line) {
 }
 
 // Writes one received message into the received SMS store ("*.SMS": received and kept).
-bool StoreReceived(const std::string& sender, const std::string& text, const std::string& modem, int index) {
+bool StoreReceived(const std::string& sender, const std::string& text, const std::string& modem,
+                   int index) {
   std::string dir = vyk::config::ReceivedSmsDir();
   vyk::config::CreateSharedDirectory(dir);
   std::string escaped;
-  for (char c : text) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-  std::string content = "[SMS-IN]\r\nSender=" + sender + "\r\nData=" + escaped + "\r\nModemName=" + modem + "\r\n";
+  for (char c : text)
+    escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::string content =
+      "[SMS-IN]\r\nSender=" + sender + "\r\nData=" + escaped + "\r\nModemName=" + modem + "\r\n";
   static int serial = 0;
   std::string name = dir + "R" + CompactTimestamp() + "-" + std::to_string(::getpid()) + "-" +
                      std::to_string(++serial) + "-" + std::to_string(index) + ".SMS";
   int fd = vyk::config::OpenShared(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return false;
-  bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ::close(fd);
   if (!written) ::unlink(name.c_str());
   return written;
@@ -271,7 +283,8 @@ int ReceiveAnnounced(Port& port, const std::string& modem) {
   // A short wait for announcements that follow the last answer.
   ReadUntil(port, 1, [](const std::string&) { return false; });
   std::vector<int> indexes;
-  for (std::size_t at = g_seen.find("+CMTI:"); at != std::string::npos; at = g_seen.find("+CMTI:", at + 1)) {
+  for (std::size_t at = g_seen.find("+CMTI:"); at != std::string::npos;
+       at = g_seen.find("+CMTI:", at + 1)) {
     std::size_t comma = g_seen.find(',', at);
     std::size_t end = g_seen.find_first_of("\r\n", at);
     if (comma == std::string::npos || (end != std::string::npos && comma > end)) continue;
@@ -288,7 +301,8 @@ int ReceiveAnnounced(Port& port, const std::string& modem) {
 
 }  // namespace
 
-std::string EncodeSubmitPdu(const std::string& number, const std::string& text, unsigned* tpduLength) {
+std::string EncodeSubmitPdu(const std::string& number, const std::string& text,
+                            unsigned* tpduLength) {
   static const char kHex[] = "0123456789ABCDEF";
   std::vector<unsigned char> tpdu = {0x01, 0x00};  // SMS-SUBMIT, message reference from the modem
   std::string digits;
@@ -311,8 +325,8 @@ std::string EncodeSubmitPdu(const std::string& number, const std::string& text, 
     else if (c == '$') c = 0x02;
     else if (c == '_') c = 0x11;
     else if (c == '\n' || c == '\r') c = c == '\n' ? 0x0A : 0x0D;
-    else if (c < 0x20 || c > 0x7e || c == '[' || c == ']' || c == '\\' || c == '^' || c == '`' || c == '{' ||
-             c == '}' || c == '|' || c == '~')
+    else if (c < 0x20 || c > 0x7e || c == '[' || c == ']' || c == '\\' || c == '^' || c == '`' ||
+             c == '{' || c == '}' || c == '|' || c == '~')
       c = '?';
     septets.push_back(c);
   }
@@ -347,14 +361,15 @@ int DeliverSmsQueue(const SmsDeliveryOptions& options) {
     requests.insert(requests.end(), more.begin(), more.end());
   }
   const std::string ini = vyk::config::GatewayIniPath();
-  const std::string modem = vyk::config::ReadProfileString(ini, vyk::config::keys::kSectionGateway,
-                                                           vyk::config::keys::kModem1, {},
-                                                           vyk::config::keys::kSelectedModemLength + 1);
+  const std::string modem = vyk::config::ReadProfileString(
+      ini, vyk::config::keys::kSectionGateway, vyk::config::keys::kModem1, {},
+      vyk::config::keys::kSelectedModemLength + 1);
   if (modem.empty() || (requests.empty() && !options.receive)) return 0;
   const std::string pin = vyk::config::ReadProfileString(ini, modem, vyk::config::keys::kPin);
   if (!vyk::modem::IsAcceptablePin(pin)) {
     // Anyone in the group may write SMSGW.INI: what is no PIN never reaches the modem.
-    WriteModemErrorFile(modem, std::string("The PIN in SMSGW.INI is refused. ") + vyk::modem::kPinRefused);
+    WriteModemErrorFile(modem,
+                        std::string("The PIN in SMSGW.INI is refused. ") + vyk::modem::kPinRefused);
     return 0;
   }
   g_seen.clear();

@@ -5,8 +5,6 @@
 // otherwise /var/lib/vyksms/ (a relative $VYKSMS_DATA_DIR is made full against the working
 // directory). The real program directory is the directory of the running
 // executable. Each value is worked out once and kept for the rest of the process.
-#include "companion/vykaccounts.h"
-
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "companion/vykaccounts.h"
 
 namespace {
 

@@ -63,7 +63,8 @@ bool Store(sqlite3* db, const char* table, std::string_view name, const MmscAcco
 
 std::string_view RecordName(const MmscAccountRecord* record) {
   int length = record ? storage::NameLength(record->AccountName, sizeof record->AccountName) : -1;
-  return length < 0 ? std::string_view() : std::string_view(record->AccountName, static_cast<size_t>(length));
+  return length < 0 ? std::string_view()
+                    : std::string_view(record->AccountName, static_cast<size_t>(length));
 }
 
 int Find(const char* table, const char* name, MmscAccountRecord* record) {
@@ -80,9 +81,13 @@ int Find(const char* table, const char* name, MmscAccountRecord* record) {
 
 extern "C" {
 
-int VASPFindUserRecord(const char* name, MmscAccountRecord* record) { return Find("mmsc_accounts", name, record); }
+int VASPFindUserRecord(const char* name, MmscAccountRecord* record) {
+  return Find("mmsc_accounts", name, record);
+}
 
-int VASPOutFindUserRecord(const char* name, MmscAccountRecord* record) { return Find("mmsc_routes", name, record); }
+int VASPOutFindUserRecord(const char* name, MmscAccountRecord* record) {
+  return Find("mmsc_routes", name, record);
+}
 
 int VASPAddUser(const MmscAccountRecord* record) {
   std::string_view name = RecordName(record);

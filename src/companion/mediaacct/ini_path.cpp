@@ -1,8 +1,8 @@
 // MMSC.INI path handed to libvykmediaacct.so at start-up.
-#include "companion/vykmediaacct.h"
-
 #include <mutex>
 #include <string>
+
+#include "companion/vykmediaacct.h"
 
 namespace {
 std::mutex g_mutex;

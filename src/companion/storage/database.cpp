@@ -44,7 +44,9 @@ void CreateSharedFile(const std::string& path) {
   ::close(fd);
 }
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // The database is shared with the group: a member may have put a link or a FIFO in its
 // place. Only a regular file with one link is opened (a FIFO would block the open), and
@@ -90,7 +92,8 @@ sqlite3* OpenDatabase(bool writable) {
   if (writable) return nullptr;
   // No write access to the file or its directory: read what is there.
   sqlite3* db = Open(path, SQLITE_OPEN_READONLY);
-  if (db && sqlite3_exec(db, "SELECT count(*) FROM users", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (db &&
+      sqlite3_exec(db, "SELECT count(*) FROM users", nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }
@@ -109,7 +112,8 @@ Statement::Statement(sqlite3* db, const char* sql) {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::BindText(int index, std::string_view text) {
-  if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (stmt_)
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 void Statement::BindBlob(int index, const void* data, std::size_t size) {
@@ -121,8 +125,9 @@ int Statement::Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
 std::string_view Statement::ColumnText(int column) {
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);
-  return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
-              : std::string_view();
+  return text
+             ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+             : std::string_view();
 }
 
 long long Statement::ColumnInt64(int column) { return sqlite3_column_int64(stmt_, column); }

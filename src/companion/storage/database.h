@@ -3,9 +3,8 @@
 // handles and the services' handles read and write it at the same time.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstddef>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
 

@@ -7,14 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-
-#include <cstring>
-#include <memory>
 
 #include "companion/tlslink/tlslink.h"
 #include "companion/vykaccounts.h"
@@ -51,7 +50,8 @@ Owned<FILE> OpenPlainFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || st.st_size > kMaxPemFile) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+      st.st_size > kMaxPemFile) {
     ::close(fd);
     return nullptr;
   }
@@ -113,10 +113,11 @@ std::string WriteTemporary(const std::string& path, BIO* bio) {
 // name; "" for anything else (it is then left out rather than parsed as configuration).
 std::string AlternativeName(const std::string& cn) {
   unsigned char addr[16];
-  if (inet_pton(AF_INET, cn.c_str(), addr) == 1 || inet_pton(AF_INET6, cn.c_str(), addr) == 1) return "IP:" + cn;
+  if (inet_pton(AF_INET, cn.c_str(), addr) == 1 || inet_pton(AF_INET6, cn.c_str(), addr) == 1)
+    return "IP:" + cn;
   for (char c : cn) {
-    bool host = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                c == '*' || c == '_';
+    bool host = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '.' || c == '*' || c == '_';
     if (!host) return "";
   }
   return "DNS:" + cn;
@@ -133,15 +134,18 @@ bool AddExtension(X509* cert, int nid, const std::string& value) {
 Owned<X509> MakeCertificate(EVP_PKEY* key, const std::string& cn) {
   Owned<X509> cert(X509_new());
   Owned<BIGNUM> serial(BN_new());
-  if (!cert || !serial || !BN_rand(serial.get(), 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY)) return nullptr;
+  if (!cert || !serial || !BN_rand(serial.get(), 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY))
+    return nullptr;
   if (!BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get()))) return nullptr;
-  if (!X509_set_version(cert.get(), X509_VERSION_3) || !X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0) ||
-      !X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValiditySeconds) || !X509_set_pubkey(cert.get(), key)) {
+  if (!X509_set_version(cert.get(), X509_VERSION_3) ||
+      !X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0) ||
+      !X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValiditySeconds) ||
+      !X509_set_pubkey(cert.get(), key)) {
     return nullptr;
   }
   X509_NAME* name = X509_get_subject_name(cert.get());
-  if (!X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
-                                  -1, 0) ||
+  if (!X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                  reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0) ||
       !X509_set_issuer_name(cert.get(), name)) {
     return nullptr;
   }
@@ -161,11 +165,12 @@ bool UseServerCertificate(SSL_CTX* ctx, std::string* error) {
   Owned<X509> cert = LoadCertificate();
   Owned<EVP_PKEY> key = LoadKey();
   if (!cert || !key) {
-    *error = "No server certificate: " + CertificatePath() + " and its key " + KeyPath() + " could not be read.";
+    *error = "No server certificate: " + CertificatePath() + " and its key " + KeyPath() +
+             " could not be read.";
     return false;
   }
-  if (SSL_CTX_use_certificate(ctx, cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1 ||
-      SSL_CTX_check_private_key(ctx) != 1) {
+  if (SSL_CTX_use_certificate(ctx, cert.get()) != 1 ||
+      SSL_CTX_use_PrivateKey(ctx, key.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
     *error = "The server certificate " + CertificatePath() + " does not match its key.";
     return false;
   }

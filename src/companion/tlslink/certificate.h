@@ -3,7 +3,6 @@
 #pragma once
 
 #include <openssl/ssl.h>
-
 #include <string>
 
 namespace vyk::tlslink {

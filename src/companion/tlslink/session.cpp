@@ -8,15 +8,14 @@
 #include <fcntl.h>
 #include <poll.h>
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <set>
 #include <string>
 
@@ -72,14 +71,16 @@ class NonBlocking {
 };
 
 std::string DescribeTimeout(const char* peer, unsigned ms) {
-  std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " milliseconds";
+  std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
+                                     : std::to_string(ms) + " milliseconds";
   return std::string("The ") + peer + " did not complete the TLS handshake within " + limit + ".";
 }
 
 // Describes why a handshake step failed, from OpenSSL's error code, its error queue and the
 // socket's errno.
 std::string DescribeFailure(const char* peer, int sslError, int savedErrno) {
-  const std::string closed = std::string("The ") + peer + " closed the connection during the TLS handshake.";
+  const std::string closed =
+      std::string("The ") + peer + " closed the connection during the TLS handshake.";
   unsigned long code = ERR_peek_error();
   if (sslError == SSL_ERROR_ZERO_RETURN) return closed;
   if (sslError == SSL_ERROR_SYSCALL && code == 0) {
@@ -87,7 +88,9 @@ std::string DescribeFailure(const char* peer, int sslError, int savedErrno) {
     return std::string("Socket error during the TLS handshake: ") + std::strerror(savedErrno) + ".";
   }
   if (code != 0) {
-    if (ERR_GET_LIB(code) == ERR_LIB_SSL && ERR_GET_REASON(code) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return closed;
+    if (ERR_GET_LIB(code) == ERR_LIB_SSL &&
+        ERR_GET_REASON(code) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+      return closed;
     const char* reason = ERR_reason_error_string(code);
     if (reason) return std::string("The TLS handshake failed: ") + reason + ".";
     char text[256];
@@ -115,9 +118,12 @@ std::string RunHandshake(SSL* ssl, int fd, const char* peer) {
       ERR_clear_error();
       return reason;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return DescribeTimeout(peer, limitMs);
-    struct pollfd p {fd, static_cast<short>(sslError == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+    struct pollfd p {
+      fd, static_cast<short>(sslError == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0
+    };
     if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
       return std::string("Socket error during the TLS handshake: ") + std::strerror(errno) + ".";
     }
@@ -192,7 +198,8 @@ intptr_t StartSession(int fd, bool server, const char* host, char* error, unsign
 extern "C" {
 
 int sslInitLib(void) {
-  if (!OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr)) return 0;
+  if (!OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr))
+    return 0;
   g_ready = true;
   return 1;
 }
@@ -259,7 +266,9 @@ int sslDataPending(intptr_t handle) {
   int buffered = SSL_pending(session->ssl);
   if (buffered > 0) return buffered;
   if (SSL_has_pending(session->ssl)) return 1;
-  struct pollfd p {session->fd, POLLIN, 0};
+  struct pollfd p {
+    session->fd, POLLIN, 0
+  };
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) ? 1 : 0;
 }
 

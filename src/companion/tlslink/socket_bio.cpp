@@ -44,12 +44,9 @@ int Puts(BIO* bio, const char* text) { return Write(bio, text, static_cast<int>(
 
 long Control(BIO* bio, int command, long, void*) {
   switch (command) {
-    case BIO_CTRL_FLUSH:
-      return 1;
-    case BIO_CTRL_EOF:
-      return State(bio)->eof ? 1 : 0;
-    default:
-      return 0;
+    case BIO_CTRL_FLUSH: return 1;
+    case BIO_CTRL_EOF: return State(bio)->eof ? 1 : 0;
+    default: return 0;
   }
 }
 

@@ -18,7 +18,9 @@ std::intptr_t Refuse(char* error, unsigned size) {
 EXPORT int sslInitLib(void) { return 1; }
 EXPORT int sslTermLib(void) { return 1; }
 EXPORT std::intptr_t sslInitSession(int, char* error, unsigned size) { return Refuse(error, size); }
-EXPORT std::intptr_t sslAcceptSession(int, char* error, unsigned size) { return Refuse(error, size); }
+EXPORT std::intptr_t sslAcceptSession(int, char* error, unsigned size) {
+  return Refuse(error, size);
+}
 EXPORT void sslFreeSession(std::intptr_t) {}
 EXPORT int sslSend(std::intptr_t, const void*, int) { return -1; }
 EXPORT int sslRecv(std::intptr_t, void*, int) { return -1; }

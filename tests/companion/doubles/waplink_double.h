@@ -30,8 +30,9 @@ void WapLinkDouble_SetAllocateResult(intptr_t handle);
 // dial-up error, anything else a failed connection.
 void WapLinkDouble_SetDialResult(int result);
 // How long WSPRasDial takes, in milliseconds, unless WSPRasHangUp (from another thread,
-// or any time since the last reset) abandons it first. A process that cannot call this (a test instance of its own) takes it
-// from the environment variable WAPLINK_DOUBLE_DIAL_WAIT_MS when the double is loaded.
+// or any time since the last reset) abandons it first. A process that cannot call this (a test
+// instance of its own) takes it from the environment variable WAPLINK_DOUBLE_DIAL_WAIT_MS when the
+// double is loaded.
 void WapLinkDouble_SetDialWait(int milliseconds);
 // What ModemGetCIDForAPN returns: for the first lookup (flag 0) after this call, for an
 // assignment (flag 1), and for every later lookup.

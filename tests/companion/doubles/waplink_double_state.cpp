@@ -1,4 +1,6 @@
 // State and controls of the libwaplink.so test double (libwaplink_double.so).
+#include "waplink_double_state.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <mutex>
 
 #include "waplink_double.h"
-#include "waplink_double_state.h"
 
 #define WAPLINK_DOUBLE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -55,7 +56,8 @@ int DialResult() {
 
 void WaitWhileDialling() {
   std::unique_lock lock(g_mutex);
-  g_hangUp.wait_for(lock, std::chrono::milliseconds(g_state.dialWaitMs), [] { return g_state.hungUp; });
+  g_hangUp.wait_for(lock, std::chrono::milliseconds(g_state.dialWaitMs),
+                    [] { return g_state.hungUp; });
 }
 
 void NoteHangUp() {
@@ -108,7 +110,8 @@ WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetDialWait(int milliseconds) {
   g_state.dialWaitMs = milliseconds;
 }
 
-WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetCidAnswers(unsigned firstLookup, unsigned assign, unsigned secondLookup) {
+WAPLINK_DOUBLE_EXPORT void WapLinkDouble_SetCidAnswers(unsigned firstLookup, unsigned assign,
+                                                       unsigned secondLookup) {
   std::lock_guard lock(g_mutex);
   g_state.firstLookup = firstLookup;
   g_state.assign = assign;

@@ -19,10 +19,10 @@ std::string Text(const char* s) { return s ? s : "(null)"; }
 
 using waplink_double::Record;
 
-WAPLINK_EXPORT int WSPRasDial(const char* connection, const char* apn, const char* login, const char* password,
-                              const char* wapGateway) {
-  Record("WSPRasDial", "WSPRasDial(" + Text(connection) + "," + Text(apn) + "," + Text(login) + "," + Text(password) +
-                           "," + Text(wapGateway) + ")");
+WAPLINK_EXPORT int WSPRasDial(const char* connection, const char* apn, const char* login,
+                              const char* password, const char* wapGateway) {
+  Record("WSPRasDial", "WSPRasDial(" + Text(connection) + "," + Text(apn) + "," + Text(login) +
+                           "," + Text(password) + "," + Text(wapGateway) + ")");
   waplink_double::WaitWhileDialling();
   return waplink_double::DialResult();
 }
@@ -63,7 +63,8 @@ WAPLINK_EXPORT void ModemRelease(intptr_t handle) {
   Record("ModemRelease", "ModemRelease(" + std::to_string(handle) + ")");
 }
 
-WAPLINK_EXPORT int RasLoadListOrComboBox(void* context, void (*add)(void* context, const char* name)) {
+WAPLINK_EXPORT int RasLoadListOrComboBox(void* context,
+                                         void (*add)(void* context, const char* name)) {
   Record("RasLoadListOrComboBox", "RasLoadListOrComboBox()");
   int count = 0;
   for (const std::string& name : waplink_double::Connections()) {
@@ -96,19 +97,33 @@ const char* DialUpErrorText(unsigned code) {
   switch (code) {
     case 600: return "An operation is pending.";
     case 602: return "The port is already open.";
-    case 619: return "A connection to the remote computer could not be established, so the port used for this connection was closed.";
-    case 628: return "The connection was terminated by the remote computer before it could be completed.";
-    case 633: return "The modem or other connecting device is either already in use or is not configured properly.";
+    case 619:
+      return "A connection to the remote computer could not be established, so the port used for "
+             "this connection was closed.";
+    case 628:
+      return "The connection was terminated by the remote computer before it could be completed.";
+    case 633:
+      return "The modem or other connecting device is either already in use or is not configured "
+             "properly.";
     case 638: return "The request has timed out.";
     case 678: return "The remote computer did not respond.";
     case 680: return "There is no dial tone.";
-    case 691: return "Access was denied because the username and/or password was invalid on the domain.";
+    case 691:
+      return "Access was denied because the username and/or password was invalid on the domain.";
     case 692: return "There was a hardware failure in the modem (or other connecting device).";
-    case 718: return "The connection was terminated because the remote computer did not respond in a timely manner.";
-    case 720: return "A connection to the remote computer could not be established. You might need to change the network settings for this connection.";
+    case 718:
+      return "The connection was terminated because the remote computer did not respond in a "
+             "timely manner.";
+    case 720:
+      return "A connection to the remote computer could not be established. You might need to "
+             "change the network settings for this connection.";
     case 734: return "The PPP link control protocol was terminated.";
-    case 777: return "The connection attempt failed because the modem (or other connecting device) on the remote computer is out of order.";
-    case 797: return "A connection to the remote computer could not be established because the modem was not found or was busy.";
+    case 777:
+      return "The connection attempt failed because the modem (or other connecting device) on the "
+             "remote computer is out of order.";
+    case 797:
+      return "A connection to the remote computer could not be established because the modem was "
+             "not found or was busy.";
     default: return nullptr;
   }
 }
@@ -116,19 +131,21 @@ const char* DialUpErrorText(unsigned code) {
 }  // namespace
 
 WAPLINK_EXPORT unsigned ModemGetCIDForAPN(const char* modemName, const char* apn, int assign) {
-  Record("ModemGetCIDForAPN",
-         "ModemGetCIDForAPN(" + Text(modemName) + "," + Text(apn) + "," + std::to_string(assign) + ")");
+  Record("ModemGetCIDForAPN", "ModemGetCIDForAPN(" + Text(modemName) + "," + Text(apn) + "," +
+                                  std::to_string(assign) + ")");
   return waplink_double::CidAnswer(assign);
 }
 
 WAPLINK_EXPORT int ModemDriverUpdateInitStrings(const char* modemName, const char* apn) {
-  Record("ModemDriverUpdateInitStrings", "ModemDriverUpdateInitStrings(" + Text(modemName) + "," + Text(apn) + ")");
+  Record("ModemDriverUpdateInitStrings",
+         "ModemDriverUpdateInitStrings(" + Text(modemName) + "," + Text(apn) + ")");
   return waplink_double::UpdateInitStringsResult();
 }
 
 // Writes the error's text, cut to fit and terminated within `room` characters; 0 on success.
 WAPLINK_EXPORT int WSPRasGetErrorString(unsigned code, char* buffer, unsigned room) {
-  Record("WSPRasGetErrorString", "WSPRasGetErrorString(" + std::to_string(code) + "," + std::to_string(room) + ")");
+  Record("WSPRasGetErrorString",
+         "WSPRasGetErrorString(" + std::to_string(code) + "," + std::to_string(room) + ")");
   if (!buffer || room == 0) return 1;
   std::string text;
   if (const char* known = DialUpErrorText(code)) {
