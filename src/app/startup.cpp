@@ -150,12 +150,12 @@ std::optional<int> ApplyStartupOptions(std::vector<std::string>& args, StartupOp
 StartupState PrepareConfiguration() {
   StartupState s;
   std::string dataDir = companion::ProgramDataDirectory();  // created when missing
-  // Every later file of the data directory is reached through this descriptor. A directory
-  // that is itself a link is left unanchored here (its files are still never reached
-  // through a link of their own); the elevated copy has refused it already.
+  // Every later file of the data directory is reached through this descriptor, so that no
+  // link a group member plants inside it is ever followed. A data directory configured as a
+  // link is opened through that link (the elevated copy has refused such a one already).
   if (config::AnchoredDataDirectory().empty()) {
     std::string ignored;
-    config::AnchorDataDirectory(dataDir, false, ignored);
+    config::AnchorConfiguredDataDirectory(dataDir, ignored);
   }
   s.gatewayIni = dataDir + config::keys::kGatewayIni;
   s.mmscIni = dataDir + config::keys::kMmscIni;

@@ -191,7 +191,10 @@ thread_local std::string t_writeProblem;
 
 }  // namespace
 
-bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& error) {
+namespace {
+
+// Anchors `path`; `followTop`: a link at the directory's own name is followed.
+bool AnchorAt(const std::string& path, bool elevated, bool followTop, std::string& error) {
   std::string dir = WithSlash(path);
   if (path.empty() || dir.front() != '/') {
     error = "the data directory " + path + " is not a full path";
@@ -199,7 +202,7 @@ bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& er
   }
   // Without the trailing '/', which would make even O_NOFOLLOW follow a link.
   const std::string bare = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
-  int fd = ::open(bare.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(bare.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     int code = errno;
     struct stat st {};
@@ -235,6 +238,16 @@ bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& er
   return true;
 }
 
+}  // namespace
+
+bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& error) {
+  return AnchorAt(path, elevated, false, error);
+}
+
+bool AnchorConfiguredDataDirectory(const std::string& path, std::string& error) {
+  return AnchorAt(path, false, true, error);
+}
+
 void ReleaseDataDirectoryAnchor() {
   Anchor& a = TheAnchor();
   std::lock_guard lock(a.mutex);
@@ -253,6 +266,8 @@ int OpenDirectory(const std::string& path, FileError* error) {
   std::string rel;
   Fd anchor(BelowAnchor(path, rel));
   if (anchor.get() < 0) {
+    // Outside the data directory (a folder configured elsewhere, the modem folder): taken as
+    // configured. Only a directory opens, so a FIFO or a file at the name changes nothing.
     int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd >= 0 ? fd : Fail(error, errno, path);
   }
@@ -283,6 +298,8 @@ int OpenParentDirectory(const std::string& path, std::string& name, FileError* e
   if (name.empty()) return Fail(error, EISDIR, path);
   if (name == "." || name == "..")
     return Refuse(error, EXDEV, path + " names no file of its directory; it is not used");
+  // Outside the data directory the folder is taken as configured; the file's own name is
+  // still opened without following a link (OpenFileForReadingAt, the writers).
   int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   return fd >= 0 ? fd : Fail(error, errno, path);
 }

@@ -38,6 +38,11 @@ struct FileError {
 // the directory must also be owned by root and not writable by others. False with `error`
 // (one line naming the directory) when it cannot be used; the previous anchor then stays.
 bool AnchorDataDirectory(const std::string& path, bool elevated, std::string& error);
+// The unprivileged Console's anchor: as AnchorDataDirectory, except that a data directory
+// configured as a symbolic link is opened through that one link. The link is where the
+// Console was pointed, not a name inside the shared directory; every path below the
+// directory it leads to is still reached without following any link.
+bool AnchorConfiguredDataDirectory(const std::string& path, std::string& error);
 // Forgets the anchor (tests).
 void ReleaseDataDirectoryAnchor();
 // The anchored directory, ending in '/', or empty.

@@ -184,6 +184,35 @@ TEST(SafeFiles, BelowTheAnchorNoComponentIsALinkAndNothingLeavesIt) {
   EXPECT_EQ(ReadFile(data + "Q/X.INI"), "[S]\nk=v\n");
 }
 
+// The unprivileged Console pointed at its data directory through a link: that one link is
+// followed, and a link a member plants inside the directory is still never followed.
+TEST(SafeFiles, ADataDirectoryConfiguredAsALinkIsAnchoredThroughIt) {
+  TempDir dir;
+  AnchorScope scope;
+  const std::string real = dir / "real";
+  ASSERT_EQ(::mkdir(real.c_str(), 02770), 0);
+  ASSERT_EQ(::mkdir((real + "/Q").c_str(), 0770), 0);
+  ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0770), 0);
+  WriteFile(real + "/Q/A.REQ", "inside");
+  WriteFile(dir / "elsewhere/B.REQ", "outside");
+  ASSERT_EQ(::symlink(real.c_str(), (dir / "data").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (real + "/via").c_str()), 0);
+  const std::string data = dir / "data/";
+
+  std::string error;
+  ASSERT_TRUE(AnchorConfiguredDataDirectory(dir / "data", error)) << error;
+  EXPECT_EQ(AnchoredDataDirectory(), data);
+  std::string out;
+  ASSERT_TRUE(ReadFileBounded(data + "Q/A.REQ", 1024, out));
+  EXPECT_EQ(out, "inside");
+  FileError e;
+  EXPECT_FALSE(ReadFileBounded(data + "via/B.REQ", 1024, out, &e));
+  EXPECT_EQ(e.code, ELOOP);
+  EXPECT_LT(OpenDirectory(data + "via/"), 0);
+  EXPECT_FALSE(RemoveFile(data + "via/B.REQ"));
+  EXPECT_EQ(ReadFile(dir / "elsewhere/B.REQ"), "outside");
+}
+
 TEST(SafeFiles, TheElevatedAnchorWantsARootDirectoryNotWritableByOthers) {
   TempDir dir;
   AnchorScope scope;
